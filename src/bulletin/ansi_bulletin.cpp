@@ -1,0 +1,69 @@
+#include "bulletin/ansi_bulletin.hpp"
+
+#include "bulletin/fields.hpp"
+#include "bulletin/table.hpp"
+#include "bulletin/writer.hpp"
+#include "ranking/top_fifteen.hpp"
+#include "run/configuration.hpp"
+
+namespace zelto {
+
+void WriteAnsiBulletin() {
+  static platform::RecordFile file;
+  BulletinWriter out(file, Stage::kAnsiBulletin);
+  out.Create(gAnsiBulletinPath.c_str());
+  FitNames();
+
+  // Clear the caller's screen; the title's indent shows in whatever colours
+  // the caller's terminal has, the rest sets its own.
+  out.Put("\x1b[2J");
+  out.Put(table::kTitleIndent);
+  out.Put("\x1b[m\x1b[31m\xFE\x1b[1;31m\xFE\x1b[33m\xFE \x1b[37mTop 15 All-Around Best Users "
+          "\x1b[33m\xFE\x1b[31m\xFE\x1b[m\x1b[31m\xFE");
+  out.EndLine();
+  out.Put("\x1b[1;37m");
+  out.Put(table::View(table::kTopBorder));
+  out.EndLine();
+  out.Put("\xBA \x1b[m\x1b[33mRank \x1b[1;37m\xB3           \x1b[m\x1b[32mUsername");
+  out.Put("             \x1b[1;37m\xB3  \x1b[m\x1b[36mUploads \x1b[1;37m\xB3 \x1b[m\x1b[35mCalls "
+          "\x1b[1;37m\xB3 \x1b[m\x1b[34mPosts \x1b[1;37m\xB3");
+  out.Put(" \x1b[m\x1b[31mQ Points \x1b[1;37m\xBA");
+  out.EndLine();
+  out.Put(table::View(table::kHeadingRule));
+  out.EndLine();
+
+  // Bold stays on from the heading's last rule, so the data shows in bright
+  // colours; only the "k" after the uploads is reset to plain white.
+  std::int32_t rank = 1;
+  for (const TotalRecord& entry : gTopTable) {
+    out.Put("\xBA  \x1b[33m");
+    out.Number(rank++, 2);
+    out.Put("  \x1b[37m\xB3  \x1b[32m");
+    out.Name(entry.name);
+    out.Put(" \x1b[37m\xB3 \x1b[36m");
+    out.Number(entry.uploads.get(), 7);
+    out.Put("\x1b[m\x1b[37mk \x1b[1;37m\xB3 \x1b[35m");
+    out.Number(entry.calls.get(), 5);
+    out.Put(" \x1b[37m\xB3 \x1b[34m");
+    out.Number(entry.posts.get(), 5);
+    out.Put(" \x1b[37m\xB3 \x1b[31m");
+    out.Number(entry.total.get(), 6);
+    out.Put("   \x1b[37m\xBA");
+    out.EndLine();
+  }
+
+  out.Put(table::View(table::kClosingRule));
+  out.EndLine();
+  out.Put("\xBA \x1b[36mZELTO \x1b[34mv1.0");
+  out.Put(table::kFooterCredit);
+  out.Put("\x1b[37m\xB3");
+  out.Put(table::kFooterRight);
+  out.Put("\x1b[0m\x1b[1;37m\xBA");
+  out.EndLine();
+  out.Put(table::View(table::kBottomBorder));
+  out.Put("\x1b[m");
+  out.EndLine();
+  out.Close();
+}
+
+}  // namespace zelto

@@ -1,0 +1,22 @@
+#include "bulletin/bulletin_stage.hpp"
+
+#include "bulletin/ansi_bulletin.hpp"
+#include "bulletin/plain_bulletin.hpp"
+#include "platform/record_file.hpp"
+#include "ranking/top_fifteen.hpp"
+#include "ranking/work_files.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+void BulletinStage() {
+  static platform::RecordFile top;
+  Check(top.Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, 1);
+  // Exactly fifteen records; anything after them is not read.
+  for (TotalRecord& entry : gTopTable) Check(top.Read(&entry), Stage::kBulletinLoad, 1);
+  Check(top.Close(), Stage::kBulletinLoad, 1);
+  WritePlainBulletin();
+  WriteAnsiBulletin();
+}
+
+}  // namespace zelto

@@ -1,0 +1,30 @@
+// A bulletin being written: pieces of text into the file of one configured
+// path, each write checked where it returns.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/record_file.hpp"
+#include "ranking/records.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+class BulletinWriter {
+ public:
+  BulletinWriter(platform::RecordFile& file, Stage stage) : file_(file), stage_(stage) {}
+
+  void Create(const char* path) { Check(file_.Create(path, 1), stage_, 1); }
+  void Put(std::string_view piece) { Check(file_.WritePiece(piece.data(), piece.size()), stage_, 1); }
+  void Number(std::int32_t value, std::size_t width);
+  void Name(const NameField& name);
+  void EndLine() { Put("\r\n"); }
+  void Close() { Check(file_.Close(), stage_, 1); }
+
+ private:
+  platform::RecordFile& file_;
+  Stage stage_;
+};
+
+}  // namespace zelto

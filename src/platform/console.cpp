@@ -1,0 +1,151 @@
+#include "platform/console.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/cp437.hpp"
+
+namespace zelto::platform::console {
+namespace {
+
+constexpr char kReset[] = "\x1b[0m";
+
+int gTerminal = -1;            // the controlling terminal, or -1 when there is none
+bool gAttributeSet = false;    // whether the run has changed the terminal's colours
+int gColumn = 1;               // where the next character lands, as the PC counts it
+
+// Writes bytes to the terminal, whole; errors are dropped, since a console
+// write cannot fail the run. Safe to call from the signal handler.
+void Emit(const char* bytes, std::size_t length) {
+  if (gTerminal < 0) return;
+  while (length > 0) {
+    ssize_t done = ::write(gTerminal, bytes, length);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    bytes += done;
+    length -= static_cast<std::size_t>(done);
+  }
+}
+
+// The keyboard break. The run ends here and now: the stages hold nothing that
+// must be undone, and the work files stay as they are.
+void OnBreak(int, siginfo_t* info, void*) {
+  // A Ctrl-C typed at the terminal has been echoed as "^C" by the terminal
+  // driver already when it echoes control characters; a break sent by
+  // another process has not.
+  bool echoed = false;
+  termios modes {};
+  if (info != nullptr && info->si_code == SI_KERNEL && gTerminal >= 0 &&
+      ::tcgetattr(gTerminal, &modes) == 0)
+    echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
+  if (!echoed) Emit("^C", 2);
+  Emit("\r\n", 2);
+  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
+  ::_exit(255);
+}
+
+// PC colour numbers in the order blue-green-red; ECMA-48 counts red-green-blue.
+constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+}  // namespace
+
+void Start() {
+  gTerminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  struct sigaction action {};
+  action.sa_sigaction = OnBreak;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]) {
+  int foreground = attribute & 0x07;
+  bool bright = (attribute & 0x08) != 0;
+  int background = (attribute >> 4) & 0x07;
+  bool blink = (attribute & 0x80) != 0;
+  char* out = buffer;
+  auto put = [&out](const char* text) {
+    while (*text != '\0') *out++ = *text++;
+  };
+  put("\x1b[0;");
+  *out++ = bright ? '9' : '3';
+  *out++ = kAnsiColour[foreground];
+  put(";4");
+  *out++ = kAnsiColour[background];
+  if (blink) put(";5");
+  *out++ = 'm';
+  return {buffer, static_cast<std::size_t>(out - buffer)};
+}
+
+void SetAttribute(std::uint8_t attribute) {
+  char buffer[32];
+  std::string_view sgr = SgrFor(attribute, buffer);
+  gAttributeSet = true;
+  Emit(sgr.data(), sgr.size());
+}
+
+void Write(std::string_view text) {
+  // UTF-8 is at most 3 bytes a glyph here, plus a forced wrap.
+  char out[512];
+  std::size_t used = 0;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (used + 8 > sizeof out) {
+      Emit(out, used);
+      used = 0;
+    }
+    used += cp437::ToUtf8(byte, out + used);
+    // The PC moves the cursor to the next row as soon as column 80 is
+    // written; a terminal waits for the next character. Wrap at once, so
+    // that a line end after a full row leaves a blank row as on the PC.
+    if (++gColumn > kColumns) {
+      out[used++] = '\r';
+      out[used++] = '\n';
+      gColumn = 1;
+    }
+  }
+  Emit(out, used);
+}
+
+void LineEnd() {
+  Emit("\r\n", 2);
+  gColumn = 1;
+}
+
+void Clear() {
+  Emit("\x1b[H\x1b[2J", 7);
+  gColumn = 1;
+}
+
+void PlaceCursor(int column, int row) {
+  char buffer[32];
+  char* out = buffer;
+  auto number = [&out](int value) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0) *out++ = digits[--count];
+  };
+  *out++ = '\x1b';
+  *out++ = '[';
+  number(row);
+  *out++ = ';';
+  number(column);
+  *out++ = 'H';
+  Emit(buffer, static_cast<std::size_t>(out - buffer));
+  gColumn = column;
+}
+
+void Restore() {
+  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
+  gAttributeSet = false;
+}
+
+}  // namespace zelto::platform::console

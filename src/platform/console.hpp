@@ -1,0 +1,38 @@
+// The console: the sysop's colour text screen, reached as the controlling
+// terminal and never through standard output. Without a terminal (cron, CI)
+// console text is dropped; console writes cannot fail.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zelto::platform::console {
+
+inline constexpr int kColumns = 80;
+
+// Opens the terminal and installs the keyboard break (Ctrl-C ends the run
+// with "^C" and exit status 255).
+void Start();
+
+// Sets the PC text attribute for the text that follows: bits 0-3 foreground
+// (bit 3 bright), bits 4-6 background, bit 7 blink.
+void SetAttribute(std::uint8_t attribute);
+
+// Writes code page 437 text at the cursor, shown at once. Text that reaches
+// past column 80 continues at column 1 of the next row.
+void Write(std::string_view text);
+void LineEnd();
+
+// Fills the screen with spaces in the current attribute; cursor to column 1, row 1.
+void Clear();
+
+// Column and row counted from 1.
+void PlaceCursor(int column, int row);
+
+// Gives the terminal back its own attributes. Called on every way out.
+void Restore();
+
+// The SGR sequence for a PC attribute, exposed for the tests.
+std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]);
+
+}  // namespace zelto::platform::console

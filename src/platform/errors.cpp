@@ -1,0 +1,65 @@
+#include "platform/errors.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace zelto::platform {
+namespace {
+
+// True when every directory named in `path` exists, so that a missing entry
+// is the file itself and not a directory on the way to it.
+bool ParentExists(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return true;  // a bare name lives in the current directory
+  char parent[4096];
+  std::size_t length = static_cast<std::size_t>(slash - path);
+  if (length == 0) return true;  // "/name": the root always exists
+  if (length >= sizeof parent) return false;
+  std::memcpy(parent, path, length);
+  parent[length] = '\0';
+  struct stat info {};
+  return ::stat(parent, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int MapErrno(int error, const char* path) {
+  switch (error) {
+    case 0:
+      return 0;
+    case ENOENT:
+      return (path != nullptr && !ParentExists(path)) ? kPathNotFound : kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kNoHandle;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+      return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kShortWrite;
+    case EBADF:
+      return kNotOpen;
+    case EROFS:
+      return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kNotReady;
+    case EIO:
+      return kGeneralFailure;
+    default:
+      return error;
+  }
+}
+
+}  // namespace zelto::platform

@@ -1,0 +1,48 @@
+#include "platform/process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/console.hpp"
+#include "platform/fault.hpp"
+
+namespace zelto::platform::process {
+namespace {
+
+bool gStreamOpen[3] = {true, true, true};
+
+}  // namespace
+
+void Start() {
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    gStreamOpen[fd] = false;
+    // Occupy the number; a later open must never land on it.
+    int holder = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (holder != fd && holder >= 0) ::close(holder);
+  }
+  console::Start();
+}
+
+bool StandardStreamOpen(int fd) { return fd >= 0 && fd < 3 && gStreamOpen[fd]; }
+
+void WriteStandardOutput(std::string_view text) {
+  if (!gStreamOpen[1]) return;
+  while (!text.empty()) {
+    ssize_t done = ::write(1, text.data(), text.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+void Exit(int status) {
+  console::Restore();
+  fault::Report();
+  ::_exit(status);
+}
+
+}  // namespace zelto::platform::process

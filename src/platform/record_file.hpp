@@ -1,0 +1,73 @@
+// Files of fixed-length records: the user file, the work files, and the
+// bulletins (written as pieces of any length). All I/O goes through a buffer;
+// every failure still surfaces at the operation that would have met it
+// unbuffered, and a write failure found while flushing at close is reported
+// as the write it is.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/errors.hpp"
+
+namespace zelto::platform {
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  // An empty path is standard output for Create and standard input for Open.
+  // Create makes the file anew and empty; Open takes an existing file for
+  // reading and writing, at its first record.
+  Outcome Create(const char* path, std::size_t recordLength);
+  Outcome Open(const char* path, std::size_t recordLength);
+
+  // One whole record; a file that ends inside it or before it gives
+  // kShortRead.
+  Outcome Read(void* record);
+  Outcome Write(const void* record);
+  // For text files made of pieces: one piece of any length.
+  Outcome WritePiece(const void* bytes, std::size_t length);
+  // True when the byte position has reached the file's size.
+  Outcome AtEnd(bool& atEnd);
+  Outcome Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Writes out what the open files hold in their buffers, so that a run that
+  // stops leaves every file as far as it got. Errors are ignored.
+  static void FlushAll();
+
+ private:
+  static constexpr std::size_t kBufferSize = 128 * 1024;
+
+  Outcome Attach(const char* path, std::size_t recordLength, bool writing);
+  Outcome Flush();
+  Outcome Fill(std::size_t wanted);
+  void Forget();  // closes the descriptor, ignoring errors
+  void Detach();  // drops the descriptor without closing it
+
+  int fd_ = -1;
+  bool standard_ = false;
+  bool writing_ = false;
+  bool nonBlocking_ = false;
+  bool failed_ = false;
+  // Standard input cannot be reopened at its start: a second Open goes on
+  // from where the first one stopped, with what it had read ahead.
+  bool keepStream_ = false;
+  std::size_t recordLength_ = 0;
+  std::uint64_t position_ = 0;
+  std::uint64_t size_ = 0;
+  std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
+  std::size_t end_ = 0;    // for writing, end_ is the number of bytes held
+  std::array<unsigned char, kBufferSize> buffer_{};
+};
+
+// Deletes the named file.
+Outcome DeleteFile(const char* path);
+
+}  // namespace zelto::platform

@@ -1,0 +1,60 @@
+#include "platform/text_file.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/fault.hpp"
+
+namespace zelto::platform {
+
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Outcome TextFile::Open(const char* path) {
+  if (fd_ >= 0) return {kAccessDenied, Op::kOpen};
+  if (int injected = fault::Next(Op::kOpen)) return {injected, Op::kOpen};
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {MapErrno(errno, path), Op::kOpen};
+  int mode = ::fcntl(fd, F_GETFL);
+  if (mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
+  fd_ = fd;
+  begin_ = end_ = 0;
+  ended_ = false;
+  return Outcome::Ok();
+}
+
+Outcome TextFile::Next(int& byte) {
+  if (fd_ < 0) return {kNotOpen, Op::kRead};
+  if (begin_ == end_ && !ended_) {
+    if (int injected = fault::Next(Op::kRead)) return {injected, Op::kRead};
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return {MapErrno(errno), Op::kRead};
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    ended_ = got == 0;
+  }
+  byte = begin_ < end_ ? buffer_[begin_++] : -1;
+  return Outcome::Ok();
+}
+
+Outcome TextFile::Close() {
+  if (fd_ < 0) return {kNotOpen, Op::kClose};
+  int fd = fd_;
+  fd_ = -1;
+  if (int injected = fault::Next(Op::kClose)) {
+    ::close(fd);
+    return {injected, Op::kClose};
+  }
+  if (::close(fd) != 0 && errno != EINTR) return {MapErrno(errno), Op::kClose};
+  return Outcome::Ok();
+}
+
+}  // namespace zelto::platform

@@ -1,0 +1,31 @@
+// A text file read byte by byte: the configuration file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "platform/errors.hpp"
+
+namespace zelto::platform {
+
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  Outcome Open(const char* path);
+  // The next byte, 0 to 255, or -1 at the end of the file.
+  Outcome Next(int& byte);
+  Outcome Close();
+
+ private:
+  int fd_ = -1;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  std::array<unsigned char, 4096> buffer_{};
+};
+
+}  // namespace zelto::platform

@@ -1,0 +1,76 @@
+#include "ranking/extraction.hpp"
+
+#include <string_view>
+
+#include "platform/console.hpp"
+#include "ranking/records.hpp"
+#include "ranking/work_files.hpp"
+#include "run/census.hpp"
+#include "run/configuration.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+namespace {
+
+struct Extraction {
+  Stage stage;
+  std::string_view message;
+  const char* workFile;
+};
+
+constexpr Extraction kExtractions[] = {
+    {Stage::kUploadExtraction, "Getting Upload Data... ", work_file::kUploadStats},
+    {Stage::kCallExtraction, "Getting Call Data... ", work_file::kCallStats},
+    {Stage::kPostExtraction, "Getting Post Data... ", work_file::kPostStats},
+};
+
+constexpr int kWorkFile = 1;
+constexpr int kUserFile = 2;
+
+// Uploads are signed and copied as they are; calls and posts are unsigned
+// 16-bit counters, so 65535 calls stay 65535.
+std::int32_t ValueOf(Category category, const UserRecord& user) {
+  switch (category) {
+    case Category::kUploads:
+      return user.uploads.get();
+    case Category::kCalls:
+      return user.calls.get();
+    case Category::kPosts:
+      return user.posts.get();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ExtractCategory(Category category) {
+  const Extraction& extraction = kExtractions[static_cast<int>(category)];
+  platform::console::SetAttribute(15);
+  platform::console::Write(extraction.message);
+
+  static platform::RecordFile workFile;
+  static StatRecord stat;
+  Check(workFile.Create(extraction.workFile, sizeof(StatRecord)), extraction.stage, kWorkFile);
+  // Back to the first record: the census, or the stage before, left the user
+  // file at its end.
+  Check(gUserFile.Close(), extraction.stage, kUserFile);
+  Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), extraction.stage, kUserFile);
+  Check(gUserFile.Read(&gUserRecord), extraction.stage, kUserFile);
+  Check(gUserFile.Read(&gUserRecord), extraction.stage, kUserFile);
+  for (;;) {
+    bool atEnd = false;
+    Check(gUserFile.AtEnd(atEnd), extraction.stage, kUserFile);
+    if (atEnd) break;
+    Check(gUserFile.Read(&gUserRecord), extraction.stage, kUserFile);
+    StoreName(stat.name, gUserRecord.name);
+    stat.value.set(ValueOf(category, gUserRecord));
+    Check(workFile.Write(&stat), extraction.stage, kWorkFile);
+  }
+  Check(workFile.Close(), extraction.stage, kWorkFile);
+
+  platform::console::SetAttribute(12);
+  platform::console::Write("Done!");
+  platform::console::LineEnd();
+}
+
+}  // namespace zelto

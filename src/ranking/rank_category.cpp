@@ -1,0 +1,118 @@
+#include "ranking/rank_category.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/console.hpp"
+#include "ranking/work_files.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+std::array<StatRecord, kMaxUsers> gSlotTable;
+
+namespace {
+
+struct Ranking {
+  Stage stage;
+  std::string_view message;
+  const char* source;
+  const char* ranked;
+};
+
+constexpr Ranking kRankings[] = {
+    {Stage::kUploadRanking, "Calculating Upload Quality Points... ", work_file::kUploadStats, work_file::kUploadRanking},
+    {Stage::kCallRanking, "Calculating Call Quality Points... ", work_file::kCallStats, work_file::kCallRanking},
+    {Stage::kPostRanking, "Calculating Post Quality Points... ", work_file::kPostStats, work_file::kPostRanking},
+};
+
+constexpr int kSourceFile = 1;
+constexpr int kRankedFile = 2;
+
+// A record in the running selection, with the order it was read in. The
+// table ranks by value, highest first, and of equal values the later record
+// first; that order is (value, order) descending.
+struct Candidate {
+  StatRecord record;
+  std::uint64_t order;
+  std::int32_t value;
+};
+
+bool RanksBelow(const Candidate& a, const Candidate& b) {
+  return a.value != b.value ? a.value < b.value : a.order < b.order;
+}
+
+// The best user-count records seen so far, as a heap whose top is the one
+// that drops out next. A record enters while there is room; after that it
+// enters when it is at least as good as the top, because a later record
+// beats an earlier one of the same value.
+std::array<Candidate, kMaxUsers> gBest;
+
+// A reversed comparison puts the lowest-ranked candidate on top of the heap.
+bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a); }
+
+}  // namespace
+
+void RankCategory(Category category) {
+  const Ranking& ranking = kRankings[static_cast<int>(category)];
+  const auto slots = static_cast<std::size_t>(gUserCount);
+  platform::console::SetAttribute(14);
+  platform::console::Write(ranking.message);
+
+  static platform::RecordFile source;
+  Check(source.Open(ranking.source, sizeof(StatRecord)), ranking.stage, kSourceFile);
+  for (std::size_t i = 0; i < slots; ++i) gSlotTable[i].value.set(0);
+  platform::console::SetAttribute(13);
+  platform::console::Write("Sorting... ");
+
+  std::size_t held = 0;
+  std::uint64_t order = 0;
+  static StatRecord record;
+  for (;;) {
+    bool atEnd = false;
+    Check(source.AtEnd(atEnd), ranking.stage, kSourceFile);
+    if (atEnd) break;
+    Check(source.Read(&record), ranking.stage, kSourceFile);
+    const std::int32_t value = record.value.get();
+    ++order;
+    // Every slot value is 0 or more, so a negative value finds no place.
+    if (value < 0 || slots == 0) continue;
+    Candidate candidate{record, order, value};
+    if (held < slots) {
+      gBest[held++] = candidate;
+      std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
+    } else if (value >= gBest[0].value) {
+      std::pop_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
+      gBest[held - 1] = candidate;
+      std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
+    }
+  }
+  Check(source.Close(), ranking.stage, kSourceFile);
+
+  // Placing a record shifts the slots below it down by one, so with fewer
+  // records than slots the untouched slots end up behind them in their old
+  // order: slots 1 to n - k move to k + 1 to n, values already 0.
+  std::memmove(gSlotTable.data() + held, gSlotTable.data(), (slots - held) * sizeof(StatRecord));
+  std::sort(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held),
+            [](const Candidate& a, const Candidate& b) { return RanksBelow(b, a); });
+  for (std::size_t i = 0; i < held; ++i) gSlotTable[i] = gBest[i].record;
+
+  static platform::RecordFile ranked;
+  static RankedStatRecord place;
+  Check(ranked.Create(ranking.ranked, sizeof(RankedStatRecord)), ranking.stage, kRankedFile);
+  std::int32_t points = gUserCount;
+  for (std::size_t i = 0; i < slots; ++i) {
+    StoreName(place.name, gSlotTable[i].name);
+    place.value = gSlotTable[i].value;
+    place.points.set(points--);
+    Check(ranked.Write(&place), ranking.stage, kRankedFile);
+  }
+  Check(ranked.Close(), ranking.stage, kRankedFile);
+
+  platform::console::SetAttribute(12);
+  platform::console::Write("Done!");
+  platform::console::LineEnd();
+}
+
+}  // namespace zelto

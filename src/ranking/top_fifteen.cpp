@@ -1,0 +1,62 @@
+#include "ranking/top_fifteen.hpp"
+
+#include "platform/console.hpp"
+#include "platform/record_file.hpp"
+#include "ranking/work_files.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+std::array<TotalRecord, kTopCount> gTopTable;
+
+namespace {
+
+constexpr int kTotalsFile = 1;
+constexpr int kTopFile = 2;
+
+}  // namespace
+
+void InsertIntoTopTable(std::int32_t position, TotalRecord record) {
+  auto at = static_cast<std::size_t>(position - 1);
+  for (std::size_t i = kTopCount - 1; i > at; --i) gTopTable[i] = gTopTable[i - 1];
+  gTopTable[at] = record;
+}
+
+void SelectTopFifteen() {
+  platform::console::SetAttribute(9);
+  platform::console::Write("Calculating Top 15 All-Around Users... ");
+
+  static platform::RecordFile totals;
+  static platform::RecordFile top;
+  static TotalRecord record;
+  Check(totals.Open(work_file::kTotals, sizeof(TotalRecord)), Stage::kTopFifteen, kTotalsFile);
+  Check(top.Create(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kTopFifteen, kTopFile);
+  for (TotalRecord& slot : gTopTable) slot.total.set(0);
+
+  // Fifteen slots, so a plain pass per record costs little: the record goes
+  // in front of the first slot whose total it reaches, which puts a later
+  // record ahead of an earlier one with the same total.
+  for (;;) {
+    bool atEnd = false;
+    Check(totals.AtEnd(atEnd), Stage::kTopFifteen, kTotalsFile);
+    if (atEnd) break;
+    Check(totals.Read(&record), Stage::kTopFifteen, kTotalsFile);
+    const std::int32_t total = record.total.get();
+    for (std::size_t i = 0; i < kTopCount; ++i)
+      if (gTopTable[i].total.get() <= total) {
+        InsertIntoTopTable(static_cast<std::int32_t>(i + 1), record);
+        break;
+      }
+  }
+  Check(totals.Close(), Stage::kTopFifteen, kTotalsFile);
+
+  for (const TotalRecord& slot : gTopTable) Check(top.Write(&slot), Stage::kTopFifteen, kTopFile);
+  Check(top.Close(), Stage::kTopFifteen, kTopFile);
+
+  platform::console::SetAttribute(12);
+  platform::console::Write("Done!");
+  platform::console::LineEnd();
+  platform::console::LineEnd();
+}
+
+}  // namespace zelto

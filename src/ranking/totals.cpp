@@ -1,0 +1,123 @@
+#include "ranking/totals.hpp"
+
+#include <cmath>
+
+#include "platform/console.hpp"
+#include "ranking/ranked_index.hpp"
+#include "ranking/records.hpp"
+#include "ranking/work_files.hpp"
+#include "run/census.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+std::int32_t gProgressCounter = 0;
+
+namespace {
+
+constexpr int kTotalsFile = 1;
+constexpr int kUploadFile = 2;
+constexpr int kCallFile = 3;
+constexpr int kPostFile = 4;
+
+constexpr int kProgressColumn = 37;
+constexpr int kProgressRow = 11;
+
+char* PutNumber(char* out, std::int64_t value) {
+  char digits[24];
+  int count = 0;
+  bool negative = value < 0;
+  auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (negative) *out++ = '-';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+void ShowProgress() {
+  // Wraps rather than overflows on a file that has grown past any real count.
+  gProgressCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(gProgressCounter) + 1u);
+  char buffer[64];
+  platform::console::PlaceCursor(kProgressColumn, kProgressRow);
+  platform::console::Write(ProgressText(gProgressCounter, gUserCount, buffer));
+}
+
+// Sums with the wrap-around of 32-bit arithmetic; real points never come near it.
+std::int32_t Sum(std::int32_t a, std::int32_t b, std::int32_t c) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b) +
+                                   static_cast<std::uint32_t>(c));
+}
+
+}  // namespace
+
+std::string_view ProgressText(std::int32_t counter, std::int32_t userCount, char (&buffer)[64]) {
+  char* out = buffer;
+  for (char c : std::string_view("Users: ")) *out++ = c;
+  out = PutNumber(out, counter);
+  for (char c : std::string_view(" \xF9 ")) *out++ = c;
+  // Percent to one decimal, a dropped half rounding up: 1 of 16 is 6.25,
+  // shown as 6.3.
+  double percent = static_cast<double>(counter) / static_cast<double>(userCount) * 100.0;
+  double tenths = std::floor(percent * 10.0 + 0.5);
+  if (!(tenths >= 0.0 && tenths < 1e15)) tenths = 0.0;  // no users, or a counter gone wrong
+  auto whole = static_cast<std::int64_t>(tenths);
+  out = PutNumber(out, whole / 10);
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + whole % 10);
+  *out++ = '%';
+  return {buffer, static_cast<std::size_t>(out - buffer)};
+}
+
+void TotalsStage() {
+  platform::console::SetAttribute(11);
+  platform::console::Write("Calculating Total Quality Points...");
+  platform::console::SetAttribute(10);
+
+  static platform::RecordFile totals;
+  static platform::RecordFile uploads;
+  static RankedIndex calls(work_file::kCallRanking, Stage::kTotals, kCallFile);
+  static RankedIndex posts(work_file::kPostRanking, Stage::kTotals, kPostFile);
+  static RankedStatRecord place;
+  static TotalRecord user;
+
+  Check(totals.Create(work_file::kTotals, sizeof(TotalRecord)), Stage::kTotals, kTotalsFile);
+  Check(uploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);
+  for (;;) {
+    bool atEnd = false;
+    Check(uploads.AtEnd(atEnd), Stage::kTotals, kUploadFile);
+    if (atEnd) break;
+    ShowProgress();
+    Check(uploads.Read(&place), Stage::kTotals, kUploadFile);
+    const std::int32_t uploadPoints = place.points.get();
+    user.uploads = place.value;
+    StoreName(user.name, place.name);
+
+    std::int32_t callPoints = 0;
+    std::int32_t postPoints = 0;
+    user.calls.set(0);
+    user.posts.set(0);
+    if (const RankedStatRecord* call = calls.Find(user.name)) {
+      user.calls = call->value;
+      callPoints = call->points.get();
+    }
+    if (const RankedStatRecord* post = posts.Find(user.name)) {
+      user.posts = post->value;
+      postPoints = post->points.get();
+    }
+    user.total.set(Sum(uploadPoints, callPoints, postPoints));
+    Check(totals.Write(&user), Stage::kTotals, kTotalsFile);
+  }
+  Check(totals.Close(), Stage::kTotals, kTotalsFile);
+  Check(uploads.Close(), Stage::kTotals, kUploadFile);
+  calls.Close();
+  posts.Close();
+
+  platform::console::SetAttribute(12);
+  platform::console::Write(" Done!");
+  platform::console::LineEnd();
+}
+
+}  // namespace zelto

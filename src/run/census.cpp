@@ -1,0 +1,33 @@
+#include "run/census.hpp"
+
+#include "run/configuration.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+platform::RecordFile gUserFile;
+UserRecord gUserRecord;
+std::int32_t gUserCount = 0;
+
+void Census() {
+  gUserFilePath = BindPath(gConfiguredLines[0]);
+  gAnsiBulletinPath = BindPath(gConfiguredLines[1]);
+  gPlainBulletinPath = BindPath(gConfiguredLines[2]);
+
+  Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), Stage::kCensus, 1);
+  // The BBS keeps the first two records of its user file for itself; they
+  // are read past unseen and never counted.
+  Check(gUserFile.Read(&gUserRecord), Stage::kCensus, 1);
+  Check(gUserFile.Read(&gUserRecord), Stage::kCensus, 1);
+  std::int32_t count = 0;
+  for (;;) {
+    bool atEnd = false;
+    Check(gUserFile.AtEnd(atEnd), Stage::kCensus, 1);
+    if (atEnd) break;
+    Check(gUserFile.Read(&gUserRecord), Stage::kCensus, 1);
+    if (count < kMaxUsers) ++count;
+  }
+  gUserCount = count;
+}
+
+}  // namespace zelto

@@ -1,0 +1,26 @@
+// The census: binds the configured paths, opens the user file and counts the
+// users who take part in the ranking.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/record_file.hpp"
+#include "ranking/records.hpp"
+
+namespace zelto {
+
+// The most users a ranking holds; further records of the user file are
+// still extracted, but only the best 1024 of each category are ranked.
+inline constexpr std::int32_t kMaxUsers = 1024;
+
+// The user file, open from the census until the run sequence closes it after
+// the last extraction, and the one buffer that all its readers read into.
+extern platform::RecordFile gUserFile;
+extern UserRecord gUserRecord;
+
+// Whole records after the first two, at most kMaxUsers.
+extern std::int32_t gUserCount;
+
+void Census();
+
+}  // namespace zelto

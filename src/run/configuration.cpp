@@ -1,0 +1,79 @@
+#include "run/configuration.hpp"
+
+#include "platform/text_file.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+std::array<ConfiguredLine, 3> gConfiguredLines;
+PathBinding gUserFilePath;
+PathBinding gAnsiBulletinPath;
+PathBinding gPlainBulletinPath;
+
+namespace {
+
+constexpr int kCr = 0x0D;
+constexpr int kLf = 0x0A;
+constexpr int kEndOfText = 0x1A;  // ^Z: nothing after it is read
+constexpr int kEnd = -1;
+
+// The configuration file with one byte of look-ahead.
+class ConfigReader {
+ public:
+  explicit ConfigReader(platform::TextFile& file) : file_(file) {}
+
+  int Peek() {
+    if (!held_) {
+      Check(file_.Next(next_), Stage::kConfiguration, 1);
+      held_ = true;
+    }
+    return next_;
+  }
+  void Take() { held_ = false; }
+
+ private:
+  platform::TextFile& file_;
+  int next_ = kEnd;
+  bool held_ = false;
+};
+
+void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
+  line.length = 0;
+  for (int c = reader.Peek(); c != kCr && c != kEndOfText && c != kEnd && line.length < kLineCapacity;
+       c = reader.Peek()) {
+    line.text[line.length++] = static_cast<char>(c);
+    reader.Take();
+  }
+  // The rest of a longer line is dropped, up to and including its CR and
+  // the LF that may follow it.
+  for (int c = reader.Peek(); c != kEndOfText && c != kEnd; c = reader.Peek()) {
+    reader.Take();
+    if (c == kCr) {
+      if (reader.Peek() == kLf) reader.Take();
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void ConfigurationStage() {
+  static platform::TextFile file;
+  Check(file.Open("zelto.cfg"), Stage::kConfiguration, 1);
+  ConfigReader reader(file);
+  for (ConfiguredLine& line : gConfiguredLines) ReadLine(reader, line);
+  Check(file.Close(), Stage::kConfiguration, 1);
+}
+
+PathBinding BindPath(const ConfiguredLine& line) {
+  PathBinding binding;
+  std::size_t length = 0;
+  while (length < line.length && length < kPathCapacity && line.text[length] != '\0') {
+    binding.path[length] = line.text[length];
+    ++length;
+  }
+  binding.path[length] = '\0';
+  return binding;
+}
+
+}  // namespace zelto

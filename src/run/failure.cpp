@@ -1,0 +1,39 @@
+#include "run/failure.hpp"
+
+#include "platform/process.hpp"
+#include "platform/record_file.hpp"
+
+namespace zelto {
+
+std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  char* out = buffer;
+  auto put = [&out](std::string_view text) {
+    for (char c : text) *out++ = c;
+  };
+  auto hex4 = [&out, &kHex](unsigned value) {
+    for (int shift = 12; shift >= 0; shift -= 4) *out++ = kHex[(value >> shift) & 0xF];
+  };
+  // Error numbers are below 1000; clamp anything else rather than write a
+  // fourth digit.
+  unsigned shown = number >= 0 && number <= 999 ? static_cast<unsigned>(number) : 999;
+  put("Runtime error ");
+  *out++ = static_cast<char>('0' + shown / 100);
+  *out++ = static_cast<char>('0' + shown / 10 % 10);
+  *out++ = static_cast<char>('0' + shown % 10);
+  put(" at ");
+  hex4(static_cast<unsigned>(stage));
+  *out++ = ':';
+  hex4((static_cast<unsigned>(file & 0xFF) << 8) | static_cast<unsigned>(op));
+  put(".\r\n");
+  return {buffer, static_cast<std::size_t>(out - buffer)};
+}
+
+void FailureStop(int number, Stage stage, int file, platform::Op op) {
+  platform::RecordFile::FlushAll();
+  char buffer[40];
+  platform::process::WriteStandardOutput(FormatFailure(number, stage, file, op, buffer));
+  platform::process::Exit(number);
+}
+
+}  // namespace zelto

@@ -1,0 +1,47 @@
+// The failure stop: a failed file operation ends the run at once with
+// "Runtime error NNN at SSSS:FFOO." on standard output and NNN as exit status.
+//
+// The location names the place where the failure was found: SSSS is the
+// stage, FF the file of that stage, OO the operation (see platform::Op).
+// The README lists every location.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/errors.hpp"
+
+namespace zelto {
+
+enum class Stage : std::uint16_t {
+  kConfiguration = 0x0001,
+  kCensus = 0x0002,
+  kUploadExtraction = 0x0003,
+  kCallExtraction = 0x0004,
+  kPostExtraction = 0x0005,
+  kRunSequence = 0x0006,
+  kUploadRanking = 0x0007,
+  kCallRanking = 0x0008,
+  kPostRanking = 0x0009,
+  kTotals = 0x000A,
+  kTopFifteen = 0x000B,
+  kBulletinLoad = 0x000C,
+  kPlainBulletin = 0x000D,
+  kAnsiBulletin = 0x000E,
+  kCleanUp = 0x000F,
+};
+
+// The report itself, "Runtime error 002 at 0001:0101.\r\n", for the tests.
+std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]);
+
+// Writes out what the open files still buffer, writes the report and ends
+// the process with `number` as its exit status.
+[[noreturn]] void FailureStop(int number, Stage stage, int file, platform::Op op);
+
+// Stops the run when `outcome` is a failure; `file` is the file's number
+// within its stage.
+inline void Check(platform::Outcome outcome, Stage stage, int file) {
+  if (outcome) FailureStop(outcome.number, stage, file, outcome.op);
+}
+
+}  // namespace zelto

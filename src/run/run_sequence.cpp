@@ -1,0 +1,41 @@
+#include "run/run_sequence.hpp"
+
+#include "bulletin/bulletin_stage.hpp"
+#include "platform/console.hpp"
+#include "ranking/extraction.hpp"
+#include "ranking/rank_category.hpp"
+#include "ranking/top_fifteen.hpp"
+#include "ranking/totals.hpp"
+#include "run/banner.hpp"
+#include "run/census.hpp"
+#include "run/cleanup.hpp"
+#include "run/configuration.hpp"
+#include "run/failure.hpp"
+
+namespace zelto {
+
+void RunSequence() {
+  ConfigurationStage();
+  Census();
+  // Nothing has been written to the console so far: a failure above leaves
+  // the sysop's screen as it was, but for the report.
+  platform::console::Clear();
+  Banner();
+
+  ExtractCategory(Category::kUploads);
+  ExtractCategory(Category::kCalls);
+  ExtractCategory(Category::kPosts);
+  Check(gUserFile.Close(), Stage::kRunSequence, 1);
+
+  RankCategory(Category::kUploads);
+  RankCategory(Category::kCalls);
+  RankCategory(Category::kPosts);
+  TotalsStage();
+  SelectTopFifteen();
+
+  Banner();
+  BulletinStage();
+  CleanUpStage();
+}
+
+}  // namespace zelto
