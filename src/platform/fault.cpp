@@ -13,12 +13,23 @@ namespace {
 
 // ZELTO_FAULT="N:KIND" makes file operation N (counted from 1) fail. KIND is
 // an errno name, or "short" for a read that finds the file ended and a write
-// that the disk takes only in part. ZELTO_FAULT_COUNT=FILE writes the number
-// of operations the run made to FILE when it ends.
+// that the disk takes only in part. "N:KIND:OP" counts only operations of
+// one kind (open, create, read, write, eof, close, delete), so that
+// "1:ENOENT:delete" stops a run at its clean-up with every work file kept.
+// ZELTO_FAULT_COUNT=FILE writes the number of operations counted to FILE
+// when the run ends.
 long gTarget = -1;
 int gKind = 0;  // errno, or -1 for "short"
+int gOnly = 0;  // count only this Op, or 0 for all
 long gCount = 0;
 bool gConfigured = false;
+
+int OpByName(const char* name) {
+  static constexpr const char* kOps[] = {"", "open", "create", "read", "write", "eof", "close", "delete"};
+  for (int i = 1; i < 8; ++i)
+    if (std::strcmp(kOps[i], name) == 0) return i;
+  return 0;
+}
 
 int ErrnoByName(const char* name) {
   struct Entry {
@@ -42,21 +53,28 @@ void Configure() {
   if (spec == nullptr) return;
   char* rest = nullptr;
   gTarget = std::strtol(spec, &rest, 10);
-  gKind = (rest != nullptr && *rest == ':') ? ErrnoByName(rest + 1) : EIO;
+  gKind = EIO;
+  if (rest == nullptr || *rest != ':') return;
+  char kind[32] = {};
+  const char* op = std::strchr(rest + 1, ':');
+  std::size_t length = op != nullptr ? static_cast<std::size_t>(op - rest - 1) : std::strlen(rest + 1);
+  std::memcpy(kind, rest + 1, length < sizeof kind - 1 ? length : sizeof kind - 1);
+  gKind = ErrnoByName(kind);
+  if (op != nullptr) gOnly = OpByName(op + 1);
 }
 
 }  // namespace
 
 int Next(Op op) {
   if (!gConfigured) Configure();
+  if (gOnly != 0 && static_cast<int>(op) != gOnly) return 0;
   if (++gCount != gTarget) return 0;
   if (gKind == -1) {
     if (op == Op::kRead) return kShortRead;
     if (op == Op::kWrite) return kShortWrite;
     return kGeneralFailure;
   }
-  const char* path = nullptr;
-  return MapErrno(gKind, path);
+  return MapErrno(gKind);
 }
 
 void Report() {
