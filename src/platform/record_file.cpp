@@ -113,14 +113,21 @@ Outcome RecordFile::Fill(std::size_t wanted) {
   return Outcome::Ok();
 }
 
-Outcome RecordFile::Read(void* record) {
+Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
   if (fd_ < 0 || writing_) return Failure(kNotOpen, Op::kRead);
   if (int injected = fault::Next(Op::kRead)) return Failure(injected, Op::kRead);
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
-  std::memcpy(record, buffer_.data() + begin_, recordLength_);
+  record = buffer_.data() + begin_;
   begin_ += recordLength_;
   position_ += recordLength_;
+  return Outcome::Ok();
+}
+
+Outcome RecordFile::Read(void* record) {
+  const unsigned char* at = nullptr;
+  if (Outcome outcome = ReadInPlace(at)) return outcome;
+  std::memcpy(record, at, recordLength_);
   return Outcome::Ok();
 }
 

@@ -29,6 +29,10 @@ class RecordFile {
   // One whole record; a file that ends inside it or before it gives
   // kShortRead.
   Outcome Read(void* record);
+  // The same read without the copy: `record` points at the record in the
+  // buffer until the next operation on this file. For the user file, whose
+  // 1567-byte records hold only a few bytes of interest.
+  Outcome ReadInPlace(const unsigned char*& record);
   Outcome Write(const void* record);
   // For text files made of pieces: one piece of any length.
   Outcome WritePiece(const void* bytes, std::size_t length);

@@ -1,5 +1,7 @@
 #include "ranking/extraction.hpp"
 
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "platform/console.hpp"
@@ -27,16 +29,23 @@ constexpr Extraction kExtractions[] = {
 constexpr int kWorkFile = 1;
 constexpr int kUserFile = 2;
 
+template <typename Field>
+Field FieldAt(const unsigned char* user, std::size_t offset) {
+  Field field;
+  std::memcpy(&field, user + offset, sizeof field);
+  return field;
+}
+
 // Uploads are signed and copied as they are; calls and posts are unsigned
 // 16-bit counters, so 65535 calls stay 65535.
-std::int32_t ValueOf(Category category, const UserRecord& user) {
+std::int32_t ValueOf(Category category, const unsigned char* user) {
   switch (category) {
     case Category::kUploads:
-      return user.uploads.get();
+      return FieldAt<Int32>(user, offsetof(UserRecord, uploads)).get();
     case Category::kCalls:
-      return user.calls.get();
+      return FieldAt<Word16>(user, offsetof(UserRecord, calls)).get();
     case Category::kPosts:
-      return user.posts.get();
+      return FieldAt<Word16>(user, offsetof(UserRecord, posts)).get();
   }
   return 0;
 }
@@ -55,15 +64,16 @@ void ExtractCategory(Category category) {
   // file at its end.
   Check(gUserFile.Close(), extraction.stage, kUserFile);
   Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), extraction.stage, kUserFile);
-  Check(gUserFile.Read(&gUserRecord), extraction.stage, kUserFile);
-  Check(gUserFile.Read(&gUserRecord), extraction.stage, kUserFile);
+  const unsigned char* user = nullptr;
+  Check(gUserFile.ReadInPlace(user), extraction.stage, kUserFile);
+  Check(gUserFile.ReadInPlace(user), extraction.stage, kUserFile);
   for (;;) {
     bool atEnd = false;
     Check(gUserFile.AtEnd(atEnd), extraction.stage, kUserFile);
     if (atEnd) break;
-    Check(gUserFile.Read(&gUserRecord), extraction.stage, kUserFile);
-    StoreName(stat.name, gUserRecord.name);
-    stat.value.set(ValueOf(category, gUserRecord));
+    Check(gUserFile.ReadInPlace(user), extraction.stage, kUserFile);
+    StoreName(stat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
+    stat.value.set(ValueOf(category, user));
     Check(workFile.Write(&stat), extraction.stage, kWorkFile);
   }
   Check(workFile.Close(), extraction.stage, kWorkFile);

@@ -6,7 +6,6 @@
 namespace zelto {
 
 platform::RecordFile gUserFile;
-UserRecord gUserRecord;
 std::int32_t gUserCount = 0;
 
 void Census() {
@@ -17,14 +16,15 @@ void Census() {
   Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), Stage::kCensus, 1);
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
-  Check(gUserFile.Read(&gUserRecord), Stage::kCensus, 1);
-  Check(gUserFile.Read(&gUserRecord), Stage::kCensus, 1);
+  const unsigned char* record = nullptr;
+  Check(gUserFile.ReadInPlace(record), Stage::kCensus, 1);
+  Check(gUserFile.ReadInPlace(record), Stage::kCensus, 1);
   std::int32_t count = 0;
   for (;;) {
     bool atEnd = false;
     Check(gUserFile.AtEnd(atEnd), Stage::kCensus, 1);
     if (atEnd) break;
-    Check(gUserFile.Read(&gUserRecord), Stage::kCensus, 1);
+    Check(gUserFile.ReadInPlace(record), Stage::kCensus, 1);
     if (count < kMaxUsers) ++count;
   }
   gUserCount = count;

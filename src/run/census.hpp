@@ -14,9 +14,9 @@ namespace zelto {
 inline constexpr std::int32_t kMaxUsers = 1024;
 
 // The user file, open from the census until the run sequence closes it after
-// the last extraction, and the one buffer that all its readers read into.
+// the last extraction. Its records are read in place, in the file's own
+// buffer: of their 1567 bytes only the name and three counters are wanted.
 extern platform::RecordFile gUserFile;
-extern UserRecord gUserRecord;
 
 // Whole records after the first two, at most kMaxUsers.
 extern std::int32_t gUserCount;
