@@ -92,7 +92,7 @@ struct RunResult {
 // own so that it has no controlling terminal (as under cron or CI: the
 // console text is dropped). Standard output goes to `stdoutFd` when given,
 // else it is captured like standard error.
-inline RunResult Run(const std::vector<std::string>& argv, const std::string& dir,
+inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
                      const std::vector<std::pair<std::string, std::string>>& env = {}, int stdoutFd = -1) {
   int outPipe[2];
   int errPipe[2];
@@ -150,7 +150,7 @@ inline RunResult Run(const std::vector<std::string>& argv, const std::string& di
 inline void MakeUsers(const std::string& dir, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {ZELTO_MKUSERS};
   argv.insert(argv.end(), args.begin(), args.end());
-  RunResult made = Run(argv, dir);
+  RunResult made = RunProgram(argv, dir);
   if (made.status != 0) throw std::runtime_error("zelto-mkusers failed: " + made.err);
 }
 
@@ -165,7 +165,7 @@ inline void WriteConfig(const std::string& dir, const std::string& user, const s
   WriteFile(dir + "/zelto.cfg", user + "\r\n" + ansi + "\r\n" + plain + "\r\n");
 }
 
-inline RunResult RunZelto(const std::string& dir, int stdoutFd = -1) { return Run({ZELTO_BIN}, dir, {}, stdoutFd); }
+inline RunResult RunZelto(const std::string& dir, int stdoutFd = -1) { return RunProgram({ZELTO_BIN}, dir, {}, stdoutFd); }
 
 // The lines of a text with CR LF ends, without their ends; `clean` tells
 // whether every line end was CR LF and the text ended with one.
