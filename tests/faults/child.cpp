@@ -45,7 +45,7 @@ std::string Ending::Describe() const {
   return text + ", stdout \"" + shown + (out.size() > 200 ? "...\"" : "\"");
 }
 
-Ending Run(const Launch& launch) {
+Ending Spawn(const Launch& launch) {
   // Everything the child needs is made before fork: after it, only
   // async-signal-safe calls.
   std::vector<std::string> env = BaseEnvironment();
@@ -231,7 +231,7 @@ std::string RunMakeUsers(std::vector<std::string> arguments, const std::string* 
     arguments.push_back("table.txt");
   }
   arguments.insert(arguments.end(), {"-o", "users.dat"});
-  Ending ending = Run({ZELTO_MKUSERS, arguments, scratch.path(), {}, Output::kPipe, Input::kDevNull, false, {}});
+  Ending ending = Spawn({ZELTO_MKUSERS, arguments, scratch.path(), {}, Output::kPipe, Input::kDevNull, false, {}});
   if (!ending.Exited(0)) throw std::runtime_error("zelto-mkusers failed: " + ending.Describe());
   return ReadFile(scratch / "users.dat");
 }

@@ -53,7 +53,7 @@ struct Ending {
 // because the sanitizer builds are slow; a real run takes milliseconds.
 inline constexpr int kHangGuardSeconds = 120;
 
-Ending Run(const Launch& launch);
+Ending Spawn(const Launch& launch);
 
 // "Runtime error NNN at SSSS:FFOO.\r\n" for a number and location.
 std::string Report(int number, const std::string& location);
@@ -93,6 +93,20 @@ std::vector<std::string> Listing(const fs::path& folder);
 
 // A configuration file of three CR LF lines.
 std::string Config(const std::string& users, const std::string& ansi, const std::string& plain);
+
+// Ten users of a small board: values of every sign, and one user (Eve)
+// whose negative uploads find no place in the upload ranking.
+inline constexpr const char* kSmallTable =
+    "Alice\t100\t5\t3\n"
+    "Bob\t200\t7\t1\n"
+    "Carol\t0\t9\t9\n"
+    "Dave\t50\t1\t0\n"
+    "Eve\t-5\t3\t4\n"
+    "Frank\t75\t2\t2\n"
+    "Gina\t300\t0\t8\n"
+    "Hank\t10\t10\t10\n"
+    "Ivy\t20\t4\t6\n"
+    "Jack\t5\t6\t5\n";
 
 inline const std::vector<std::string> kWorkFiles = {"ul.dat",       "call.dat",     "post.dat",
                                                     "ulqsort.dat",  "calqsort.dat", "posqsort.dat",

@@ -16,18 +16,6 @@
 namespace zelto::testing {
 namespace {
 
-constexpr const char* kTable =
-    "Alice\t100\t5\t3\n"
-    "Bob\t200\t7\t1\n"
-    "Carol\t0\t9\t9\n"
-    "Dave\t50\t1\t0\n"
-    "Eve\t-5\t3\t4\n"
-    "Frank\t75\t2\t2\n"
-    "Gina\t300\t0\t8\n"
-    "Hank\t10\t10\t10\n"
-    "Ivy\t20\t4\t6\n"
-    "Jack\t5\t6\t5\n";
-
 // An injected kind and the number it must be reported with; 0 for "short",
 // whose number depends on the operation.
 struct Kind {
@@ -89,7 +77,7 @@ struct Outcome {
 class Fixture {
  public:
   Fixture() : fixture_("faults-fixture") {
-    users_ = MakeUsers(kTable);
+    users_ = MakeUsers(kSmallTable);
     config_ = Config("users.dat", "ansi.txt", "plain.txt");
   }
 
@@ -105,7 +93,7 @@ class Fixture {
     if (count != nullptr) launch.environment.push_back("ZELTO_FAULT_COUNT=" + (counter / "count").string());
     Outcome outcome;
     outcome.fault = fault;
-    outcome.ending = zelto::testing::Run(launch);
+    outcome.ending = Spawn(launch);
     outcome.report = ParseReport(outcome.ending.out);
     for (const std::string& name : Listing(run.path())) {
       if (name == "users.dat" || name == "zelto.cfg") continue;
@@ -154,7 +142,7 @@ void LoadReference(Fixture& fixture) {
   Scratch run("faults-reference");
   WriteFile(run / "users.dat", fixture.UserFile());
   WriteFile(run / "zelto.cfg", fixture.ConfigFile());
-  Ending ending = Run({ZELTO_FAULTY, {}, run.path(), {"ZELTO_FAULT=1:ENOENT:delete"}, Output::kPipe,
+  Ending ending = Spawn({ZELTO_FAULTY, {}, run.path(), {"ZELTO_FAULT=1:ENOENT:delete"}, Output::kPipe,
                        Input::kDevNull, false, {}});
   ASSERT_TRUE(ending.Exited(2)) << ending.Describe();
   ASSERT_EQ(ending.out, Report(2, "000F:0107"));
