@@ -3,6 +3,9 @@
 // record, stops the run before anything else happens.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "run/census.hpp"
@@ -103,6 +106,55 @@ TEST(CensusDeathTest, MissingUserFileEndsTheProcessWith2) {
   CwdGuard inside(dir.path());
   zelto::ConfigurationStage();
   EXPECT_EXIT(zelto::Census(), ::testing::ExitedWithCode(2), "");
+}
+
+// An empty line 1 makes standard input the user file. Standard input cannot
+// be taken back to its start, so a run on it can never finish: it stops in
+// the census when there are fewer than two records, else in the upload
+// extraction, which finds the census has read everything already.
+class CensusStandardInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeUsers(dir_.path(), {"--random", "20", "--seed", "3", "-o", "input.dat"});
+    WriteConfig(dir_.path(), "", "ansi.ans", "plain.txt");
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(CensusStandardInput, NothingOnStandardInputStopsTheCensus) {
+  RunResult run = RunZelto(dir_.path());  // standard input is /dev/null
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(run.out, "Runtime error 100 at 0002:0103.\r\n");
+}
+
+TEST_F(CensusStandardInput, RedirectedFileStopsTheUploadExtraction) {
+  int fd = ::open((dir_ / "input.dat").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  RunResult run = RunZelto(dir_.path(), -1, fd);
+  ::close(fd);
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(run.out, "Runtime error 100 at 0003:0203.\r\n");
+  EXPECT_FALSE(Exists(dir_ / "plain.txt"));
+}
+
+// Left out until the program agrees: on a pipe the census finds "at its
+// end" right after the two leading records (a pipe has no size to measure
+// the position against), counts no users, and each extraction then takes
+// two more records and stops there too. With eight records or more in the
+// pipe the run completes with status 0 and publishes an empty bulletin,
+// where a run on standard input must stop with 100.
+TEST_F(CensusStandardInput, DISABLED_PipeStopsWithShortReadLikeAFile) {
+  const std::string input = ReadFile(dir_ / "input.dat");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_LT(input.size(), 65536u);  // fits in the pipe before the program reads
+  ASSERT_EQ(::write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(pipeFds[1]);
+  RunResult run = RunZelto(dir_.path(), -1, pipeFds[0]);
+  ::close(pipeFds[0]);
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(run.out, "Runtime error 100 at 0003:0203.\r\n");
+  EXPECT_FALSE(Exists(dir_ / "plain.txt"));
 }
 
 }  // namespace

@@ -91,9 +91,11 @@ struct RunResult {
 // Runs argv[0] in `dir` with standard input on /dev/null, in a session of its
 // own so that it has no controlling terminal (as under cron or CI: the
 // console text is dropped). Standard output goes to `stdoutFd` when given,
-// else it is captured like standard error.
+// else it is captured like standard error; standard input comes from
+// `stdinFd` when given.
 inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
-                     const std::vector<std::pair<std::string, std::string>>& env = {}, int stdoutFd = -1) {
+                            const std::vector<std::pair<std::string, std::string>>& env = {}, int stdoutFd = -1,
+                            int stdinFd = -1) {
   int outPipe[2];
   int errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -103,11 +105,12 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
     ::setsid();
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
+    ::dup2(stdinFd >= 0 ? stdinFd : null, 0);
     ::dup2(stdoutFd >= 0 ? stdoutFd : outPipe[1], 1);
     ::dup2(errPipe[1], 2);
     for (int fd : {null, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
     if (stdoutFd > 2) ::close(stdoutFd);
+    if (stdinFd > 2) ::close(stdinFd);
     for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -165,7 +168,9 @@ inline void WriteConfig(const std::string& dir, const std::string& user, const s
   WriteFile(dir + "/zelto.cfg", user + "\r\n" + ansi + "\r\n" + plain + "\r\n");
 }
 
-inline RunResult RunZelto(const std::string& dir, int stdoutFd = -1) { return RunProgram({ZELTO_BIN}, dir, {}, stdoutFd); }
+inline RunResult RunZelto(const std::string& dir, int stdoutFd = -1, int stdinFd = -1) {
+  return RunProgram({ZELTO_BIN}, dir, {}, stdoutFd, stdinFd);
+}
 
 // The lines of a text with CR LF ends, without their ends; `clean` tells
 // whether every line end was CR LF and the text ended with one.
