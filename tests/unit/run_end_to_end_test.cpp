@@ -139,4 +139,16 @@ TEST_F(EndToEnd, MissingConfigurationStopsBeforeAnything) {
   ExpectWorkFiles(false);
 }
 
+// Paths reach the file system as configured: trailing spaces kept, a long
+// line cut to 79 characters.
+TEST_F(EndToEnd, PathsKeepTheirSpacesAndAreCutAt79) {
+  std::filesystem::rename(dir_ / "users.dat", dir_ / "users.dat ");
+  WriteConfig(dir_.path(), "users.dat ", "ansi.ans ", std::string(300, 'p'));
+  RunResult run = RunZelto(dir_.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ReadFile(dir_ / "ansi.ans "), ansi_);
+  EXPECT_EQ(ReadFile(dir_ / std::string(79, 'p')), plain_);
+  EXPECT_FALSE(Exists(dir_ / "ansi.ans"));
+}
+
 }  // namespace
