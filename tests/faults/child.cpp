@@ -88,6 +88,10 @@ Ending Spawn(const Launch& launch) {
     } else if (::dup2(pipeFds[1], 1) < 0) {
       ::_exit(125);
     }
+    // Nothing else the test process holds open reaches the program: its
+    // descriptors are counted exactly.
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     if (launch.fileLimit && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
     if (drop && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
                  ::setresuid(kNobody, kNobody, kNobody) != 0))
