@@ -1,0 +1,61 @@
+// The keyboard break: Ctrl-C typed at the terminal, or SIGINT sent by
+// another process, ends the run with "^C" once and exit status 255.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "fixture.hpp"
+#include "screen.hpp"
+#include "transcript.hpp"
+
+namespace zelto::terminal {
+namespace {
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+struct BreakCase {
+  const char* name;
+  bool typed;  // Ctrl-C at the keyboard (echoed by the terminal), or kill()
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyboardBreak : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
+  const BreakCase& c = GetParam();
+  Workspace work;
+  // An empty line 1: the census reads the user file from the terminal and
+  // waits there until the break.
+  work.Config("", "top15.ans", "top15.txt");
+  Screen screen;
+  ShowPrompt(screen);
+  Session run(screen, work.Zelto());
+  ASSERT_TRUE(run.PumpUntil([&run] { return run.Catches(SIGINT); })) << screen.Dump();
+  if (c.typed) run.Type("\x03");
+  else ::kill(run.pid(), SIGINT);
+  EXPECT_EQ(run.Wait(), 255);
+
+  std::string shown;
+  for (int row = 1; row <= kRows; ++row) shown += screen.Row(row) + "\n";
+  EXPECT_EQ(Count(shown, "^C"), 1);
+  EXPECT_EQ(Count(shown, "Runtime error"), 0);
+  EXPECT_EQ(screen.Row(1), kPromptLine);
+  EXPECT_EQ(screen.Row(2), "^C");
+  ExpectBlankRows(screen, 3, kRows);
+  EXPECT_EQ(screen.Cursor().column, 1);
+  EXPECT_EQ(screen.Cursor().row, 3);
+  ExpectAttributesRestored(screen);
+  if (HasFailure()) ADD_FAILURE() << screen.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, KeyboardBreak,
+                         testing::Values(BreakCase{"CtrlCTyped", true}, BreakCase{"SigintFromKill", false}),
+                         [](const testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace zelto::terminal
