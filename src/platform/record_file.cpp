@@ -31,16 +31,26 @@ void Unregister(RecordFile* file) {
 
 Outcome Failure(int number, Op op) { return {number, op}; }
 
+// Non-blocking at open, so that a FIFO with nobody on its other end refuses
+// at once (no reader) instead of hanging the nightly run.
+int OpenRetrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 RecordFile::~RecordFile() {
-  if (fd_ >= 0 && !standard_) ::close(fd_);
+  if (open_ && !standard_) ::close(fd_);
   Unregister(this);
 }
 
 Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writing) {
   Op op = writing ? Op::kCreate : Op::kOpen;
-  if (fd_ >= 0) return Failure(kAccessDenied, op);  // a handle is opened once at a time
+  if (open_) return Failure(kAccessDenied, op);  // a handle is opened once at a time
   if (int injected = fault::Next(op)) return Failure(injected, op);
   recordLength_ = recordLength;
   writing_ = writing;
@@ -49,25 +59,17 @@ Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writ
   if (standard_) {
     int fd = writing ? 1 : 0;
     if (!process::StandardStreamOpen(fd)) return Failure(kNotOpen, op);
-    if (!writing && keepStream_) {
-      fd_ = fd;  // go on with the stream and its read-ahead
-      return Outcome::Ok();
-    }
     fd_ = fd;
+    open_ = true;
+    if (!writing && keepStream_) return Outcome::Ok();  // go on with the stream and its read-ahead
     begin_ = end_ = 0;
     off_t here = writing ? -1 : ::lseek(fd, 0, SEEK_CUR);
     position_ = here > 0 ? static_cast<std::uint64_t>(here) : 0;
   } else {
-    // Non-blocking at open, so that a FIFO with nobody on its other end
-    // refuses at once (no reader) or reads as empty (no writer) instead of
-    // hanging the nightly run.
-    int flags = writing ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR;
-    int fd;
-    do {
-      fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = OpenRetrying(path, writing ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR);
     if (fd < 0) return Failure(MapErrno(errno, path), op);
     fd_ = fd;
+    open_ = true;
     begin_ = end_ = 0;
     position_ = 0;
   }
@@ -77,8 +79,21 @@ Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writ
     Forget();
     return Failure(number, op);
   }
-  nonBlocking_ = !standard_ && S_ISFIFO(info.st_mode);
-  if (!standard_ && !nonBlocking_) {
+  streaming_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+  if (!standard_) {
+    if (!writing && S_ISFIFO(info.st_mode)) {
+      // Holding a FIFO for reading and writing would make the run its own
+      // writer, waiting for itself for ever; read it as a reader only, so
+      // that it ends when its writers are done.
+      int reader = OpenRetrying(path, O_RDONLY);
+      int number = MapErrno(errno, path);
+      ::close(fd_);
+      fd_ = reader;
+      if (reader < 0) {
+        open_ = false;
+        return Failure(number, op);
+      }
+    }
     int mode = ::fcntl(fd_, F_GETFL);
     if (mode >= 0) ::fcntl(fd_, F_SETFL, mode & ~O_NONBLOCK);
   }
@@ -104,7 +119,6 @@ Outcome RecordFile::Fill(std::size_t wanted) {
   while (end_ < wanted) {
     ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && nonBlocking_ && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (got < 0) return Failure(MapErrno(errno), Op::kRead);
     if (got == 0) break;
     end_ += static_cast<std::size_t>(got);
@@ -114,7 +128,7 @@ Outcome RecordFile::Fill(std::size_t wanted) {
 }
 
 Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
-  if (fd_ < 0 || writing_) return Failure(kNotOpen, Op::kRead);
+  if (!open_ || writing_) return Failure(kNotOpen, Op::kRead);
   if (int injected = fault::Next(Op::kRead)) return Failure(injected, Op::kRead);
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
@@ -150,7 +164,7 @@ Outcome RecordFile::Flush() {
 }
 
 Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
-  if (fd_ < 0 || !writing_) return Failure(kNotOpen, Op::kWrite);
+  if (!open_ || !writing_) return Failure(kNotOpen, Op::kWrite);
   if (int injected = fault::Next(Op::kWrite)) {
     // What was written before the failing write is on disk, as unbuffered.
     (void)Flush();
@@ -174,8 +188,20 @@ Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
 Outcome RecordFile::Write(const void* record) { return WritePiece(record, recordLength_); }
 
 Outcome RecordFile::AtEnd(bool& atEnd) {
-  if (fd_ < 0 || writing_) return Failure(kNotOpen, Op::kEndOfFile);
+  if (!open_ || writing_) return Failure(kNotOpen, Op::kEndOfFile);
   if (int injected = fault::Next(Op::kEndOfFile)) return Failure(injected, Op::kEndOfFile);
+  if (streaming_) {
+    // A pipe has no size to compare with: it is at its end when nothing
+    // more can be read from it, its writers gone.
+    if (end_ > begin_) {
+      atEnd = false;
+      return Outcome::Ok();
+    }
+    Outcome outcome = Fill(1);
+    if (outcome && outcome.number != kShortRead) return Failure(outcome.number, Op::kEndOfFile);
+    atEnd = static_cast<bool>(outcome);
+    return Outcome::Ok();
+  }
   if (position_ >= size_) {
     // Only a file that grew since the last look can have more; ask again.
     struct stat info {};
@@ -187,7 +213,7 @@ Outcome RecordFile::AtEnd(bool& atEnd) {
 }
 
 Outcome RecordFile::Close() {
-  if (fd_ < 0) return Failure(kNotOpen, Op::kClose);
+  if (!open_) return Failure(kNotOpen, Op::kClose);
   if (writing_ && !failed_)
     if (Outcome outcome = Flush()) {
       Forget();
@@ -200,7 +226,7 @@ Outcome RecordFile::Close() {
   if (standard_) {
     keepStream_ = !writing_;
     Unregister(this);
-    fd_ = -1;
+    open_ = false;
     return Outcome::Ok();
   }
   int fd = fd_;
@@ -212,19 +238,19 @@ Outcome RecordFile::Close() {
 }
 
 void RecordFile::Forget() {
-  if (fd_ >= 0 && !standard_) ::close(fd_);
+  if (open_ && !standard_) ::close(fd_);
   Detach();
 }
 
 void RecordFile::Detach() {
   Unregister(this);
-  fd_ = -1;
+  open_ = false;
   end_ = begin_ = 0;
 }
 
 void RecordFile::FlushAll() {
   for (RecordFile* file : gWriters)
-    if (file != nullptr && file->fd_ >= 0 && !file->failed_) (void)file->Flush();
+    if (file != nullptr && file->open_ && !file->failed_) (void)file->Flush();
 }
 
 Outcome DeleteFile(const char* path) {

@@ -40,7 +40,7 @@ class RecordFile {
   Outcome AtEnd(bool& atEnd);
   Outcome Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return open_; }
 
   // Writes out what the open files hold in their buffers, so that a run that
   // stops leaves every file as far as it got. Errors are ignored.
@@ -55,10 +55,13 @@ class RecordFile {
   void Forget();  // closes the descriptor, ignoring errors
   void Detach();  // drops the descriptor without closing it
 
-  int fd_ = -1;
+  // Every member starts as zero, so that the files the stages keep in static
+  // storage, buffers and all, take no room in the program file.
+  int fd_ = 0;
+  bool open_ = false;
   bool standard_ = false;
   bool writing_ = false;
-  bool nonBlocking_ = false;
+  bool streaming_ = false;  // a pipe or socket: no size, at its end when drained
   bool failed_ = false;
   // Standard input cannot be reopened at its start: a second Open goes on
   // from where the first one stopped, with what it had read ahead.

@@ -137,13 +137,11 @@ TEST_F(CensusStandardInput, RedirectedFileStopsTheUploadExtraction) {
   EXPECT_FALSE(Exists(dir_ / "plain.txt"));
 }
 
-// Left out until the program agrees: on a pipe the census finds "at its
-// end" right after the two leading records (a pipe has no size to measure
-// the position against), counts no users, and each extraction then takes
-// two more records and stops there too. With eight records or more in the
-// pipe the run completes with status 0 and publishes an empty bulletin,
-// where a run on standard input must stop with 100.
-TEST_F(CensusStandardInput, DISABLED_PipeStopsWithShortReadLikeAFile) {
+// A pipe has no size to measure the position against: the census reads it
+// until its writer is done, like a redirected file, and the upload
+// extraction then finds nothing left. Once this ended in a complete run
+// with an empty bulletin.
+TEST_F(CensusStandardInput, PipeStopsWithShortReadLikeAFile) {
   const std::string input = ReadFile(dir_ / "input.dat");
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
