@@ -77,7 +77,8 @@ std::int64_t Number(const std::string& text, int line) {
   char* end = nullptr;
   errno = 0;
   long long value = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0) Die("line " + std::to_string(line) + ": not a number: " + text);
+  if (text.empty() || *end != '\0' || errno != 0)
+    Die((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + "not a number: " + text);
   return value;
 }
 
@@ -89,12 +90,19 @@ struct Output {
   std::size_t tail = 0;
 };
 
+bool NextLine(std::FILE* in, std::string& line) {
+  line.clear();
+  int c;
+  while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  if (std::ferror(in)) Die(std::string("read failed: ") + std::strerror(errno));
+  return c != EOF || !line.empty();
+}
+
 void ReadTable(std::FILE* in, Output& out) {
-  char buffer[4096];
   int number = 0;
-  while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+  std::string line;
+  while (NextLine(in, line)) {
     ++number;
-    std::string line(buffer);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     if (line == "@zero" || line == "@ones") {
@@ -199,8 +207,8 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "-o") outputPath = value();
-    else if (arg == "--random") randomCount = std::atoll(value());
-    else if (arg == "--seed") seed = std::strtoull(value(), nullptr, 10);
+    else if (arg == "--random") randomCount = Number(value(), 0);
+    else if (arg == "--seed") seed = static_cast<std::uint64_t>(Number(value(), 0));
     else if (arg == "--mix") mix = value();
     else if (arg == "-h" || arg == "--help") {
       std::puts("usage: zelto-mkusers [-o FILE] [TABLE]\n"
