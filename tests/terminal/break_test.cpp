@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <termios.h>
 
 #include "fixture.hpp"
 #include "screen.hpp"
@@ -19,7 +20,9 @@ int Count(const std::string& text, const std::string& part) {
 
 struct BreakCase {
   const char* name;
-  bool typed;  // Ctrl-C at the keyboard (echoed by the terminal), or kill()
+  bool typed;                   // Ctrl-C at the keyboard, or kill()
+  unsigned clearedLocalModes;   // terminal modes switched off, as by stty
+  bool outputToFile;            // standard output redirected, to be left empty
 };
 
 void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
@@ -34,7 +37,9 @@ TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   work.Config("", "top15.ans", "top15.txt");
   Screen screen;
   ShowPrompt(screen);
-  Session run(screen, work.Zelto());
+  Launch launch = work.Zelto(c.outputToFile ? "stdout.txt" : "");
+  launch.clearedLocalModes = c.clearedLocalModes;
+  Session run(screen, launch);
   ASSERT_TRUE(run.PumpUntil([&run] { return run.Catches(SIGINT); })) << screen.Dump();
   if (c.typed) run.Type("\x03");
   else ::kill(run.pid(), SIGINT);
@@ -49,12 +54,22 @@ TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   ExpectBlankRows(screen, 3, kRows);
   EXPECT_EQ(screen.Cursor().column, 1);
   EXPECT_EQ(screen.Cursor().row, 3);
+  if (c.outputToFile) {
+    EXPECT_EQ(work.Read("stdout.txt"), "");
+  }
   ExpectAttributesRestored(screen);
   if (HasFailure()) ADD_FAILURE() << screen.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, KeyboardBreak,
-                         testing::Values(BreakCase{"CtrlCTyped", true}, BreakCase{"SigintFromKill", false}),
+                         testing::Values(BreakCase{"CtrlCTyped", true, 0, false},
+                                         // No echo at all, or control characters echoed raw:
+                                         // the terminal shows no "^C" of its own.
+                                         BreakCase{"CtrlCTypedWithoutEcho", true, ECHO, false},
+                                         BreakCase{"CtrlCTypedWithoutEchoctl", true, ECHOCTL, false},
+                                         BreakCase{"CtrlCTypedOutputRedirected", true, 0, true},
+                                         BreakCase{"SigintFromKill", false, 0, false},
+                                         BreakCase{"SigintFromKillOutputRedirected", false, 0, true}),
                          [](const testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

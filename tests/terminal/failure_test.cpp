@@ -100,46 +100,67 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LateFailure {
   const char* name;
+  const char* fault;  // ZELTO_FAULT for the fault-injection build, or nullptr for zelto itself
   const char* ansi;
   const char* plain;
-  const char* report;
+  int row;            // where the failing stage wrote its message
+  const char* shown;  // that row in the end: the message so far, then the report
+  int status;
 };
 
 void PrintTo(const LateFailure& c, std::ostream* out) { *out << c.name; }
 
-// A failure after the second banner: the report takes row 18, where the
-// cursor rested, and the console above it stays as the stages left it.
-class StopInTheBulletinStage : public testing::TestWithParam<LateFailure> {};
+// A failure after the screen was cleared: the report continues the row of
+// the failing stage, or takes row 18 where the cursor rests after the
+// second banner; the rows above stay as the stages left them.
+class StopAfterTheClear : public testing::TestWithParam<LateFailure> {};
 
-TEST_P(StopInTheBulletinStage, ReportRightAfterTheSecondBanner) {
+TEST_P(StopAfterTheClear, ReportContinuesTheFailingStagesRow) {
   const LateFailure& c = GetParam();
   Workspace work;
   work.Users("users.dat", {"--random", "20", "--seed", "5"});
   work.Config("users.dat", c.ansi, c.plain);
   Screen screen;
   ShowPrompt(screen);
-  Session run(screen, work.Zelto());
-  EXPECT_EQ(run.Wait(), 3);
+  Launch launch = work.Zelto();
+  if (c.fault != nullptr) {
+    launch.argv = {ZELTO_FAULTY};
+    launch.environment = {std::string("ZELTO_FAULT=") + c.fault};
+  }
+  Session run(screen, launch);
+  EXPECT_EQ(run.Wait(), c.status);
 
   for (const ExpectedRow& row : Transcript(20)) {
+    if (row.row >= c.row) break;
     SCOPED_TRACE("row " + std::to_string(row.row));
     ExpectRow(screen, row);
   }
-  EXPECT_EQ(screen.Row(18), c.report);
-  ExpectBlankRows(screen, 19, kRows);
+  EXPECT_EQ(screen.Row(c.row), c.shown);
+  ExpectBlankRows(screen, c.row + 1, kRows);
   EXPECT_EQ(screen.Cursor().column, 1);
-  EXPECT_EQ(screen.Cursor().row, 19);
+  EXPECT_EQ(screen.Cursor().row, c.row + 1);
   EXPECT_EQ(screen.Scrolled(), 0);
   ExpectAttributesRestored(screen);
   if (HasFailure()) ADD_FAILURE() << screen.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, StopInTheBulletinStage,
-    testing::Values(LateFailure{"PlainBulletinDirectoryMissing", "top15.ans", "gone/top15.txt",
-                                "Runtime error 003 at 000D:0102."},
-                    LateFailure{"AnsiBulletinDirectoryMissing", "gone/top15.ans", "top15.txt",
-                                "Runtime error 003 at 000E:0102."}),
+    Terminal, StopAfterTheClear,
+    testing::Values(
+        LateFailure{"UploadDataNotCreated", "1:EACCES:create", "top15.ans", "top15.txt", 5,
+                    "Getting Upload Data... Runtime error 005 at 0003:0102.", 5},
+        LateFailure{"UploadRankingNotCreated", "4:EACCES:create", "top15.ans", "top15.txt", 8,
+                    "Calculating Upload Quality Points... Sorting... Runtime error 005 at 0007:0202.", 5},
+        LateFailure{"TotalsNotCreated", "7:EACCES:create", "top15.ans", "top15.txt", 11,
+                    "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5},
+        LateFailure{"TopFifteenNotCreated", "8:EACCES:create", "top15.ans", "top15.txt", 12,
+                    "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.", 5},
+        LateFailure{"PlainBulletinDirectoryMissing", nullptr, "top15.ans", "gone/top15.txt", 18,
+                    "Runtime error 003 at 000D:0102.", 3},
+        LateFailure{"AnsiBulletinDirectoryMissing", nullptr, "gone/top15.ans", "top15.txt", 18,
+                    "Runtime error 003 at 000E:0102.", 3},
+        LateFailure{"WorkFileGoneAtCleanUp", "1:ENOENT:delete", "top15.ans", "top15.txt", 18,
+                    "Runtime error 002 at 000F:0107.", 2}),
     [](const testing::TestParamInfo<LateFailure>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -144,6 +144,10 @@ Session::Session(Screen& screen, const Launch& launch)
   std::vector<char*> argv;
   for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+  for (const std::string& entry : launch.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) Fail("pipe2");
   ready[0] = Lift(ready[0]);
@@ -170,6 +174,7 @@ Session::Session(Screen& screen, const Launch& launch)
     termios modes{};
     if (::tcgetattr(slave, &modes) != 0) die(4);
     modes.c_lflag |= ISIG | ICANON | ECHO | ECHOCTL | ECHOE | ECHOK | IEXTEN;
+    modes.c_lflag &= ~static_cast<tcflag_t>(launch.clearedLocalModes);
     modes.c_oflag |= OPOST | ONLCR;
     modes.c_cc[VINTR] = 0x03;
     if (::tcsetattr(slave, TCSANOW, &modes) != 0) die(5);
@@ -180,7 +185,7 @@ Session::Session(Screen& screen, const Launch& launch)
     if (input < 0 || output < 0) die(6);
     if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(slave, 2) < 0) die(7);
     if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) die(8);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     die(9);
   }
   ::close(ready[1]);

@@ -72,10 +72,14 @@ class Screen {
 struct Launch {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string directory;          // working directory of the program
+  std::vector<std::string> environment;  // "NAME=value" added to the test's own
   // Standard input: the terminal, or /dev/null.
   bool inputFromTerminal = true;
   // Standard output: the terminal, or this file (created or emptied).
   std::string outputFile;
+  // Local modes taken off the terminal's cooked defaults, e.g. ECHO as by
+  // "stty -echo".
+  unsigned clearedLocalModes = 0;
 };
 
 // One program on a new pseudo-terminal whose master end feeds `screen`.
