@@ -18,8 +18,23 @@
 
 #include "child.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELTO_TESTS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELTO_TESTS_SANITIZED 1
+#endif
+
 namespace zelto::testing {
 namespace {
+
+#ifdef ZELTO_TESTS_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 const std::string& SmallUsers() {
   static const std::string users = MakeUsers(kSmallTable);
@@ -86,7 +101,14 @@ const Row kRows[] = {
     {"NoHandleForConfig",
      // The loader needs a free descriptor to start the program at all; with
      // standard input closed it has fd 0, which the program then fills.
-     [](Setting& s) { s.launch.fileLimit = 3; s.launch.input = Input::kClosed; return ""; }, 4,
+     // The sanitizer runtime itself cannot start with three descriptors.
+     [](Setting& s) {
+       if (kSanitized) return "the sanitizer runtime needs descriptors of its own at start-up; the ordinary build runs this row";
+       s.launch.fileLimit = 3;
+       s.launch.input = Input::kClosed;
+       return "";
+     },
+     4,
      Report(4, "0001:0101"), kNone},
     // The user file.
     {"UserFileMissing", [](Setting& s) { fs::remove(s.folder / "users.dat"); return ""; }, 2, Report(2, "0002:0101"), kNone},
@@ -146,7 +168,7 @@ const Row kRows[] = {
      [](Setting& s) {
        // 2000 users make an "ul.dat" of 82000 bytes, more than the disk holds.
        fs::path disk = s.folder / "disk";
-       if (std::string why = Mount(s, disk, "size=64k"); !why.empty()) return why;
+       if (std::string why = Mount(s, disk, "size=64k"); !why.empty()) return "it needs a small disk of its own: " + why;
        WriteFile(s.folder / "users.dat", MakeRandomUsers(2000, "realistic", 7));
        WriteFile(disk / "zelto.cfg", Config((s.folder / "users.dat").string(), "ansi.txt", "plain.txt"));
        s.launch.directory = disk;
@@ -185,7 +207,8 @@ const Row kRows[] = {
      152, Report(152, "000D:0102"), kAllWorkFiles},
     {"PlainBulletinOnAReadOnlyDisk",
      [](Setting& s) {
-       if (std::string why = Mount(s, s.folder / "disk", "size=64k"); !why.empty()) return why;
+       if (std::string why = Mount(s, s.folder / "disk", "size=64k"); !why.empty())
+         return "it needs a disk of its own: " + why;
        if (::mount(nullptr, (s.folder / "disk").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
          return std::string("cannot make the tmpfs read-only");
        Configure(s, "users.dat", "ansi.txt", "disk/plain.txt");
@@ -230,7 +253,7 @@ TEST_P(FailureTable, StopsWithItsReport) {
     }
   } unmount{mounts};
   if (HasFatalFailure()) return;
-  if (!why.empty()) GTEST_SKIP() << "row " << row.name << " needs a small disk of its own: " << why;
+  if (!why.empty()) GTEST_SKIP() << "row " << row.name << " cannot run here: " << why;
 
   Ending ending = Spawn(launch);
   EXPECT_TRUE(ending.Exited(row.status)) << ending.Describe();
