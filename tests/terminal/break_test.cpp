@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <termios.h>
 
 #include "fixture.hpp"
@@ -23,6 +26,7 @@ struct BreakCase {
   bool typed;                   // Ctrl-C at the keyboard, or kill()
   unsigned clearedLocalModes;   // terminal modes switched off, as by stty
   bool outputToFile;            // standard output redirected, to be left empty
+  bool inTheBulletinStage;      // during the census, or after the second banner
 };
 
 void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
@@ -32,28 +36,55 @@ class KeyboardBreak : public testing::TestWithParam<BreakCase> {};
 TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   const BreakCase& c = GetParam();
   Workspace work;
-  // An empty line 1: the census reads the user file from the terminal and
-  // waits there until the break.
-  work.Config("", "top15.ans", "top15.txt");
+  int pipeReader = -1;
+  if (c.inTheBulletinStage) {
+    // Both bulletins go into one named pipe of a single page that nobody
+    // reads: after the second banner the bulletin stage waits there, its
+    // colour attribute still set, until the break.
+    work.Users("users.dat", {"--random", "20", "--seed", "5"});
+    ASSERT_EQ(::mkfifo(work.At("bulletins").c_str(), 0600), 0);
+    pipeReader = ::open(work.At("bulletins").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipeReader, 0);
+    ASSERT_GE(::fcntl(pipeReader, F_SETPIPE_SZ, 4096), 0);
+    work.Config("users.dat", "bulletins", "bulletins");
+  } else {
+    // An empty line 1: the census reads the user file from the terminal
+    // and waits there until the break.
+    work.Config("", "top15.ans", "top15.txt");
+  }
   Screen screen;
   ShowPrompt(screen);
   Launch launch = work.Zelto(c.outputToFile ? "stdout.txt" : "");
   launch.clearedLocalModes = c.clearedLocalModes;
   Session run(screen, launch);
-  ASSERT_TRUE(run.PumpUntil([&run] { return run.Catches(SIGINT); })) << screen.Dump();
+  ASSERT_TRUE(run.PumpUntil([&] {
+    return run.Catches(SIGINT) && (!c.inTheBulletinStage || (screen.Cursor().row == 18 &&
+                                                             screen.Row(16) == Centred(kContactLine) &&
+                                                             run.Sleeping()));
+  })) << screen.Dump();
   if (c.typed) run.Type("\x03");
   else ::kill(run.pid(), SIGINT);
   EXPECT_EQ(run.Wait(), 255);
+  if (pipeReader >= 0) ::close(pipeReader);
 
   std::string shown;
   for (int row = 1; row <= kRows; ++row) shown += screen.Row(row) + "\n";
   EXPECT_EQ(Count(shown, "^C"), 1);
   EXPECT_EQ(Count(shown, "Runtime error"), 0);
-  EXPECT_EQ(screen.Row(1), kPromptLine);
-  EXPECT_EQ(screen.Row(2), "^C");
-  ExpectBlankRows(screen, 3, kRows);
+  const int row = c.inTheBulletinStage ? 18 : 2;  // where the cursor was
+  if (c.inTheBulletinStage) {
+    for (const ExpectedRow& expected : Transcript(20)) ExpectRow(screen, expected);
+    // Nothing cleaned up.
+    for (const char* name : {"ul.dat", "call.dat", "post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat",
+                             "totalq.dat", "top15q.dat"})
+      EXPECT_EQ(::access(work.At(name).c_str(), F_OK), 0) << name;
+  } else {
+    EXPECT_EQ(screen.Row(1), kPromptLine);
+  }
+  EXPECT_EQ(screen.Row(row), "^C");
+  ExpectBlankRows(screen, row + 1, kRows);
   EXPECT_EQ(screen.Cursor().column, 1);
-  EXPECT_EQ(screen.Cursor().row, 3);
+  EXPECT_EQ(screen.Cursor().row, row + 1);
   if (c.outputToFile) {
     EXPECT_EQ(work.Read("stdout.txt"), "");
   }
@@ -62,14 +93,16 @@ TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, KeyboardBreak,
-                         testing::Values(BreakCase{"CtrlCTyped", true, 0, false},
+                         testing::Values(BreakCase{"CtrlCTyped", true, 0, false, false},
                                          // No echo at all, or control characters echoed raw:
                                          // the terminal shows no "^C" of its own.
-                                         BreakCase{"CtrlCTypedWithoutEcho", true, ECHO, false},
-                                         BreakCase{"CtrlCTypedWithoutEchoctl", true, ECHOCTL, false},
-                                         BreakCase{"CtrlCTypedOutputRedirected", true, 0, true},
-                                         BreakCase{"SigintFromKill", false, 0, false},
-                                         BreakCase{"SigintFromKillOutputRedirected", false, 0, true}),
+                                         BreakCase{"CtrlCTypedWithoutEcho", true, ECHO, false, false},
+                                         BreakCase{"CtrlCTypedWithoutEchoctl", true, ECHOCTL, false, false},
+                                         BreakCase{"CtrlCTypedOutputRedirected", true, 0, true, false},
+                                         BreakCase{"SigintFromKill", false, 0, false, false},
+                                         BreakCase{"SigintFromKillOutputRedirected", false, 0, true, false},
+                                         BreakCase{"CtrlCTypedInTheBulletinStage", true, 0, false, true},
+                                         BreakCase{"SigintFromKillInTheBulletinStage", false, 0, false, true}),
                          [](const testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -272,6 +272,14 @@ bool Session::Catches(int signal) const {
   return false;
 }
 
+bool Session::Sleeping() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t name = line.rfind(')');  // the name may hold spaces
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
 int Session::Wait() {
   while (!(exited_ && closed_)) {
     if (std::chrono::steady_clock::now() > deadline_) {

@@ -106,6 +106,8 @@ class Session {
   bool PumpUntil(const std::function<bool()>& done);
   // Whether the program has a handler installed for `signal` (from /proc).
   bool Catches(int signal) const;
+  // Whether the program waits in the kernel (state S in /proc).
+  bool Sleeping() const;
   // Feeds all output until the program has ended and the terminal has no
   // writer left. The exit status, 128 + N after signal N, or kHung.
   int Wait();
