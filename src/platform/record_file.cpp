@@ -112,12 +112,12 @@ Outcome RecordFile::Open(const char* path, std::size_t recordLength) {
 
 Outcome RecordFile::Fill(std::size_t wanted) {
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(data(), data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
   while (end_ < wanted) {
-    ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t got = ::read(fd_, data() + end_, capacity() - end_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return Failure(MapErrno(errno), Op::kRead);
     if (got == 0) break;
@@ -132,7 +132,7 @@ Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
   if (int injected = fault::Next(Op::kRead)) return Failure(injected, Op::kRead);
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
-  record = buffer_.data() + begin_;
+  record = data() + begin_;
   begin_ += recordLength_;
   position_ += recordLength_;
   return Outcome::Ok();
@@ -148,7 +148,7 @@ Outcome RecordFile::Read(void* record) {
 Outcome RecordFile::Flush() {
   std::size_t done = 0;
   while (done < end_) {
-    ssize_t put = ::write(fd_, buffer_.data() + done, end_ - done);
+    ssize_t put = ::write(fd_, data() + done, end_ - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       // A failed buffer is dropped: nothing of it is written twice.
@@ -173,11 +173,11 @@ Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
   }
   const auto* from = static_cast<const unsigned char*>(bytes);
   while (length > 0) {
-    if (end_ == buffer_.size())
+    if (end_ == capacity())
       if (Outcome outcome = Flush()) return outcome;
-    std::size_t room = buffer_.size() - end_;
+    std::size_t room = capacity() - end_;
     std::size_t part = length < room ? length : room;
-    std::memcpy(buffer_.data() + end_, from, part);
+    std::memcpy(data() + end_, from, part);
     end_ += part;
     from += part;
     length -= part;

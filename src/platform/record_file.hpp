@@ -42,12 +42,25 @@ class RecordFile {
 
   bool IsOpen() const { return open_; }
 
+  // Gives the file a larger buffer of its own: the user file, read four
+  // times through, reads in larger pieces. Called while the file is closed.
+  void UseBuffer(unsigned char* buffer, std::size_t size) {
+    external_ = buffer;
+    externalSize_ = size;
+  }
+
   // Writes out what the open files hold in their buffers, so that a run that
   // stops leaves every file as far as it got. Errors are ignored.
   static void FlushAll();
 
  private:
-  static constexpr std::size_t kBufferSize = 128 * 1024;
+  // Large enough that the work files of 1024 users (42 to 54 KB) fill it
+  // at least once, so that a run touches the same memory whatever the size
+  // of the user file.
+  static constexpr std::size_t kBufferSize = 32 * 1024;
+
+  unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
+  std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
 
   Outcome Attach(const char* path, std::size_t recordLength, bool writing);
   Outcome Flush();
@@ -71,6 +84,8 @@ class RecordFile {
   std::uint64_t size_ = 0;
   std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;    // for writing, end_ is the number of bytes held
+  unsigned char* external_ = nullptr;
+  std::size_t externalSize_ = 0;
   std::array<unsigned char, kBufferSize> buffer_{};
 };
 

@@ -6,6 +6,12 @@
 namespace zelto {
 
 platform::RecordFile gUserFile;
+
+namespace {
+
+unsigned char gUserFileBuffer[256 * 1024];
+
+}  // namespace
 std::int32_t gUserCount = 0;
 
 void Census() {
@@ -13,6 +19,7 @@ void Census() {
   gAnsiBulletinPath = BindPath(gConfiguredLines[1]);
   gPlainBulletinPath = BindPath(gConfiguredLines[2]);
 
+  gUserFile.UseBuffer(gUserFileBuffer, sizeof gUserFileBuffer);
   Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), Stage::kCensus, 1);
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
