@@ -35,6 +35,26 @@ TEST(CompleteRun, ConsoleShowsEveryStageAndStandardOutputStaysEmpty) {
   if (HasFailure()) ADD_FAILURE() << screen.Dump();
 }
 
+// The screen is cleared in whatever colours the terminal had; the run's own
+// text stands on black.
+TEST(CompleteRun, ScreenClearedInTheTerminalsOwnColours) {
+  Workspace work;
+  work.Users("users.dat", {"--random", "3", "--seed", "7"});
+  work.Config("users.dat", "top15.ans", "top15.txt");
+  Screen screen;
+  screen.Feed("\x1b[44m");  // the sysop's terminal: blue background
+  ShowPrompt(screen);
+  Session run(screen, work.Zelto("stdout.txt"));
+  ASSERT_EQ(run.Wait(), 0) << screen.Dump();
+
+  for (CursorPosition blank : {CursorPosition{1, 4}, CursorPosition{36, 11}, CursorPosition{80, 1},
+                               CursorPosition{1, 18}, CursorPosition{80, 25}})
+    EXPECT_EQ(screen.At(blank.column, blank.row).background, 4) << blank.column << "," << blank.row;
+  EXPECT_EQ(screen.At(22, 1).glyph, "T");
+  EXPECT_EQ(screen.At(22, 1).background, 0);
+  EXPECT_EQ(screen.Row(2), Centred(kCreditLine));
+}
+
 struct ProgressCase {
   const char* name;
   int users;
@@ -54,7 +74,7 @@ TEST_P(Progress, TotalsRowAndEveryProgressText) {
   Session run(screen, work.Zelto("stdout.txt"));
   ASSERT_EQ(run.Wait(), 0) << screen.Dump();
 
-  ExpectRow(screen, {11, TotalsRow(c.users)});
+  ExpectRow(screen, {11, TotalsRow(c.users < 1024 ? c.users : 1024)});
   std::size_t from = 0;
   for (const std::string& text : c.shown) {
     std::size_t at = screen.Bytes().find(text, from);
@@ -72,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProgressCase{"NoUsers", 0, {}},
                     ProgressCase{"OneUser", 1, {"Users: 1 \u2219 100.0%"}},
                     ProgressCase{"ThreeUsers", 3, {"Users: 1 \u2219 33.3%", "Users: 2 \u2219 66.7%", "Users: 3 \u2219 100.0%"}},
-                    ProgressCase{"SixteenUsers", 16, {"Users: 1 \u2219 6.3%", "Users: 2 \u2219 12.5%", "Users: 16 \u2219 100.0%"}}),
+                    ProgressCase{"SixteenUsers", 16, {"Users: 1 \u2219 6.3%", "Users: 2 \u2219 12.5%", "Users: 16 \u2219 100.0%"}},
+                    // More users than a ranking holds: the count stops at 1024.
+                    ProgressCase{"MoreThanARankingHolds", 1030, {"Users: 1 \u2219 0.1%", "Users: 1024 \u2219 100.0%"}}),
     [](const testing::TestParamInfo<ProgressCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

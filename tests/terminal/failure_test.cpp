@@ -106,6 +106,8 @@ struct LateFailure {
   int row;            // where the failing stage wrote its message
   const char* shown;  // that row in the end: the message so far, then the report
   int status;
+  // With standard output redirected: the report that file must hold, alone.
+  const char* redirectedReport = nullptr;
 };
 
 void PrintTo(const LateFailure& c, std::ostream* out) { *out << c.name; }
@@ -122,7 +124,7 @@ TEST_P(StopAfterTheClear, ReportContinuesTheFailingStagesRow) {
   work.Config("users.dat", c.ansi, c.plain);
   Screen screen;
   ShowPrompt(screen);
-  Launch launch = work.Zelto();
+  Launch launch = work.Zelto(c.redirectedReport != nullptr ? "stdout.txt" : "");
   if (c.fault != nullptr) {
     launch.argv = {ZELTO_FAULTY};
     launch.environment = {std::string("ZELTO_FAULT=") + c.fault};
@@ -137,8 +139,14 @@ TEST_P(StopAfterTheClear, ReportContinuesTheFailingStagesRow) {
   }
   EXPECT_EQ(screen.Row(c.row), c.shown);
   ExpectBlankRows(screen, c.row + 1, kRows);
-  EXPECT_EQ(screen.Cursor().column, 1);
-  EXPECT_EQ(screen.Cursor().row, c.row + 1);
+  if (c.redirectedReport != nullptr) {
+    EXPECT_EQ(work.Read("stdout.txt"), std::string(c.redirectedReport) + "\r\n");
+    EXPECT_EQ(screen.Cursor().column, Width(c.shown) + 1);
+    EXPECT_EQ(screen.Cursor().row, c.row);
+  } else {
+    EXPECT_EQ(screen.Cursor().column, 1);
+    EXPECT_EQ(screen.Cursor().row, c.row + 1);
+  }
   EXPECT_EQ(screen.Scrolled(), 0);
   ExpectAttributesRestored(screen);
   if (HasFailure()) ADD_FAILURE() << screen.Dump();
@@ -153,10 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Calculating Upload Quality Points... Sorting... Runtime error 005 at 0007:0202.", 5},
         LateFailure{"TotalsNotCreated", "7:EACCES:create", "top15.ans", "top15.txt", 11,
                     "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5},
+        LateFailure{"TotalsNotCreatedOutputRedirected", "7:EACCES:create", "top15.ans", "top15.txt", 11,
+                    "Calculating Total Quality Points...", 5, "Runtime error 005 at 000A:0102."},
         LateFailure{"TopFifteenNotCreated", "8:EACCES:create", "top15.ans", "top15.txt", 12,
                     "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.", 5},
         LateFailure{"PlainBulletinDirectoryMissing", nullptr, "top15.ans", "gone/top15.txt", 18,
                     "Runtime error 003 at 000D:0102.", 3},
+        LateFailure{"PlainBulletinDirectoryMissingOutputRedirected", nullptr, "top15.ans", "gone/top15.txt", 18,
+                    "", 3, "Runtime error 003 at 000D:0102."},
         LateFailure{"AnsiBulletinDirectoryMissing", nullptr, "gone/top15.ans", "top15.txt", 18,
                     "Runtime error 003 at 000E:0102.", 3},
         LateFailure{"WorkFileGoneAtCleanUp", "1:ENOENT:delete", "top15.ans", "top15.txt", 18,
