@@ -1,4 +1,5 @@
-// Failure stops as the sysop sees them with standard output on the terminal.
+// Failure stops as the sysop sees them, in one table: where the report
+// lands on the screen, what stays around it, and the exit status.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,121 +11,51 @@
 namespace zelto::terminal {
 namespace {
 
-struct EarlyFailure {
+using Prepare = std::function<void(const Workspace&)>;
+
+struct FailureCase {
   const char* name;
-  std::function<void(const Workspace&)> prepare;
-  bool inputFromTerminal;
-  const char* report;
+  Prepare prepare;
+  const char* fault;  // ZELTO_FAULT for the fault-injection build, or nullptr for zelto itself
+  int row;            // the row the report continues: 2, right under the old screen, when
+                      // the run stops before the screen is cleared
+  const char* shown;  // that row in the end: the failing stage's text so far, then the report
   int status;
+  // With standard output redirected: the report that file must hold, alone.
+  const char* redirectedReport = nullptr;
+  bool inputFromTerminal = true;
 };
 
-void PrintTo(const EarlyFailure& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
-void NoUsers(const Workspace& work, const std::string& table) {
-  work.Users("users.dat", {}, table);
+Prepare Run(const std::string& users, const std::string& ansi, const std::string& plain,
+            const Prepare& files = [](const Workspace&) {}) {
+  return [=](const Workspace& work) {
+    files(work);
+    work.Config(users, ansi, plain);
+  };
 }
 
-// Failures before the screen is cleared: the report follows what the
-// terminal showed, and nothing else appears.
-class StopBeforeTheBanner : public testing::TestWithParam<EarlyFailure> {};
+Prepare Users(const std::string& table) {
+  return [=](const Workspace& work) { work.Users("users.dat", {}, table); };
+}
 
-TEST_P(StopBeforeTheBanner, OnlyTheReportFollowsTheOldScreen) {
-  const EarlyFailure& c = GetParam();
+const Prepare kTwentyUsers = [](const Workspace& work) { work.Users("users.dat", {"--random", "20", "--seed", "5"}); };
+const Prepare kOneRecord = [](const Workspace& work) {
+  work.Users("users.dat", {}, "# no users\n");
+  work.Write("users.dat", work.Read("users.dat").substr(0, 1567));
+};
+const Prepare kEmptyFile = [](const Workspace& work) { work.Write("users.dat", ""); };
+
+class FailureStop : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureStop, ReportWhereTheRunStopped) {
+  const FailureCase& c = GetParam();
   Workspace work;
   c.prepare(work);
   Screen screen;
   ShowPrompt(screen);
-  Session run(screen, work.Zelto("", c.inputFromTerminal));
-  EXPECT_EQ(run.Wait(), c.status);
-
-  EXPECT_EQ(screen.Row(1), kPromptLine);
-  EXPECT_EQ(screen.Row(2), c.report);
-  for (int column = 1; column <= Width(c.report); ++column) {
-    Cell cell = screen.At(column, 2);
-    EXPECT_EQ(cell.foreground, kDefaultColour) << "column " << column;
-    EXPECT_EQ(cell.background, kDefaultColour) << "column " << column;
-  }
-  ExpectBlankRows(screen, 3, kRows);
-  EXPECT_EQ(screen.Cursor().column, 1);
-  EXPECT_EQ(screen.Cursor().row, 3);
-  EXPECT_EQ(screen.Scrolled(), 0);
-  ExpectAttributesRestored(screen);
-  if (HasFailure()) ADD_FAILURE() << screen.Dump();
-}
-
-void Truncate(const Workspace& work, const std::string& name, std::size_t size) {
-  work.Write(name, work.Read(name).substr(0, size));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Terminal, StopBeforeTheBanner,
-    testing::Values(
-        EarlyFailure{"NoConfiguration", [](const Workspace&) {}, true, "Runtime error 002 at 0001:0101.", 2},
-        EarlyFailure{"NoUserFile",
-                     [](const Workspace& work) { work.Config("missing.dat", "top15.ans", "top15.txt"); }, true,
-                     "Runtime error 002 at 0002:0101.", 2},
-        EarlyFailure{"NoUserFileDirectory",
-                     [](const Workspace& work) { work.Config("gone/users.dat", "top15.ans", "top15.txt"); }, true,
-                     "Runtime error 003 at 0002:0101.", 3},
-        EarlyFailure{"EmptyUserFile",
-                     [](const Workspace& work) {
-                       work.Write("users.dat", "");
-                       work.Config("users.dat", "top15.ans", "top15.txt");
-                     },
-                     true, "Runtime error 100 at 0002:0103.", 100},
-        EarlyFailure{"OneRecord",
-                     [](const Workspace& work) {
-                       NoUsers(work, "");
-                       Truncate(work, "users.dat", 1567);
-                       work.Config("users.dat", "top15.ans", "top15.txt");
-                     },
-                     true, "Runtime error 100 at 0002:0103.", 100},
-        EarlyFailure{"TwoRecordsAndAPart",
-                     [](const Workspace& work) {
-                       NoUsers(work, "@tail 100\n");
-                       work.Config("users.dat", "top15.ans", "top15.txt");
-                     },
-                     true, "Runtime error 100 at 0002:0103.", 100},
-        EarlyFailure{"UsersAndAPartialRecord",
-                     [](const Workspace& work) {
-                       NoUsers(work, "Night Owl\t10\t20\t30\nLone Wolf\t1\t2\t3\n@tail 1566\n");
-                       work.Config("users.dat", "top15.ans", "top15.txt");
-                     },
-                     true, "Runtime error 100 at 0002:0103.", 100},
-        // An empty line 1 reads the user file from standard input; from the
-        // terminal the census would wait for typing, so it gets /dev/null.
-        EarlyFailure{"UserFileFromEmptyStandardInput",
-                     [](const Workspace& work) { work.Config("", "top15.ans", "top15.txt"); }, false,
-                     "Runtime error 100 at 0002:0103.", 100}),
-    [](const testing::TestParamInfo<EarlyFailure>& param) { return std::string(param.param.name); });
-
-struct LateFailure {
-  const char* name;
-  const char* fault;  // ZELTO_FAULT for the fault-injection build, or nullptr for zelto itself
-  const char* ansi;
-  const char* plain;
-  int row;            // where the failing stage wrote its message
-  const char* shown;  // that row in the end: the message so far, then the report
-  int status;
-  // With standard output redirected: the report that file must hold, alone.
-  const char* redirectedReport = nullptr;
-};
-
-void PrintTo(const LateFailure& c, std::ostream* out) { *out << c.name; }
-
-// A failure after the screen was cleared: the report continues the row of
-// the failing stage, or takes row 18 where the cursor rests after the
-// second banner; the rows above stay as the stages left them.
-class StopAfterTheClear : public testing::TestWithParam<LateFailure> {};
-
-TEST_P(StopAfterTheClear, ReportContinuesTheFailingStagesRow) {
-  const LateFailure& c = GetParam();
-  Workspace work;
-  work.Users("users.dat", {"--random", "20", "--seed", "5"});
-  work.Config("users.dat", c.ansi, c.plain);
-  Screen screen;
-  ShowPrompt(screen);
-  Launch launch = work.Zelto(c.redirectedReport != nullptr ? "stdout.txt" : "");
+  Launch launch = work.Zelto(c.redirectedReport != nullptr ? "stdout.txt" : "", c.inputFromTerminal);
   if (c.fault != nullptr) {
     launch.argv = {ZELTO_FAULTY};
     launch.environment = {std::string("ZELTO_FAULT=") + c.fault};
@@ -132,10 +63,20 @@ TEST_P(StopAfterTheClear, ReportContinuesTheFailingStagesRow) {
   Session run(screen, launch);
   EXPECT_EQ(run.Wait(), c.status);
 
-  for (const ExpectedRow& row : Transcript(20)) {
-    if (row.row >= c.row) break;
-    SCOPED_TRACE("row " + std::to_string(row.row));
-    ExpectRow(screen, row);
+  if (c.row == 2) {
+    // Stopped before the clear: the old screen stays, the report follows it
+    // in the terminal's own colours.
+    EXPECT_EQ(screen.Row(1), kPromptLine);
+    for (int column = 1; column <= Width(c.shown); ++column) {
+      EXPECT_EQ(screen.At(column, 2).foreground, kDefaultColour) << "column " << column;
+      EXPECT_EQ(screen.At(column, 2).background, kDefaultColour) << "column " << column;
+    }
+  } else {
+    for (const ExpectedRow& row : Transcript(20)) {
+      if (row.row >= c.row) break;
+      SCOPED_TRACE("row " + std::to_string(row.row));
+      ExpectRow(screen, row);
+    }
   }
   EXPECT_EQ(screen.Row(c.row), c.shown);
   ExpectBlankRows(screen, c.row + 1, kRows);
@@ -153,27 +94,53 @@ TEST_P(StopAfterTheClear, ReportContinuesTheFailingStagesRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, StopAfterTheClear,
+    Terminal, FailureStop,
     testing::Values(
-        LateFailure{"UploadDataNotCreated", "1:EACCES:create", "top15.ans", "top15.txt", 5,
-                    "Getting Upload Data... Runtime error 005 at 0003:0102.", 5},
-        LateFailure{"UploadRankingNotCreated", "4:EACCES:create", "top15.ans", "top15.txt", 8,
+        // Before the screen is cleared.
+        FailureCase{"NoConfiguration", [](const Workspace&) {}, nullptr, 2, "Runtime error 002 at 0001:0101.", 2},
+        FailureCase{"NoUserFile", Run("missing.dat", "top15.ans", "top15.txt"), nullptr, 2,
+                    "Runtime error 002 at 0002:0101.", 2},
+        FailureCase{"NoUserFileDirectory", Run("gone/users.dat", "top15.ans", "top15.txt"), nullptr, 2,
+                    "Runtime error 003 at 0002:0101.", 3},
+        FailureCase{"EmptyUserFile", Run("users.dat", "top15.ans", "top15.txt", kEmptyFile), nullptr, 2,
+                    "Runtime error 100 at 0002:0103.", 100},
+        FailureCase{"OneRecord", Run("users.dat", "top15.ans", "top15.txt", kOneRecord), nullptr, 2,
+                    "Runtime error 100 at 0002:0103.", 100},
+        FailureCase{"TwoRecordsAndAPart", Run("users.dat", "top15.ans", "top15.txt", Users("@tail 100\n")),
+                    nullptr, 2, "Runtime error 100 at 0002:0103.", 100},
+        FailureCase{"UsersAndAPartialRecord",
+                    Run("users.dat", "top15.ans", "top15.txt",
+                        Users("Night Owl\t10\t20\t30\nLone Wolf\t1\t2\t3\n@tail 1566\n")),
+                    nullptr, 2, "Runtime error 100 at 0002:0103.", 100},
+        // An empty line 1 reads the user file from standard input; from the
+        // terminal the census would wait for typing, so it gets /dev/null.
+        FailureCase{"UserFileFromEmptyStandardInput", Run("", "top15.ans", "top15.txt"), nullptr, 2,
+                    "Runtime error 100 at 0002:0103.", 100, nullptr, false},
+        // In a stage: the report continues the stage's row, right after its text.
+        FailureCase{"UploadDataNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "1:EACCES:create", 5, "Getting Upload Data... Runtime error 005 at 0003:0102.", 5},
+        FailureCase{"UploadRankingNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "4:EACCES:create", 8,
                     "Calculating Upload Quality Points... Sorting... Runtime error 005 at 0007:0202.", 5},
-        LateFailure{"TotalsNotCreated", "7:EACCES:create", "top15.ans", "top15.txt", 11,
-                    "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5},
-        LateFailure{"TotalsNotCreatedOutputRedirected", "7:EACCES:create", "top15.ans", "top15.txt", 11,
-                    "Calculating Total Quality Points...", 5, "Runtime error 005 at 000A:0102."},
-        LateFailure{"TopFifteenNotCreated", "8:EACCES:create", "top15.ans", "top15.txt", 12,
-                    "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.", 5},
-        LateFailure{"PlainBulletinDirectoryMissing", nullptr, "top15.ans", "gone/top15.txt", 18,
-                    "Runtime error 003 at 000D:0102.", 3},
-        LateFailure{"PlainBulletinDirectoryMissingOutputRedirected", nullptr, "top15.ans", "gone/top15.txt", 18,
-                    "", 3, "Runtime error 003 at 000D:0102."},
-        LateFailure{"AnsiBulletinDirectoryMissing", nullptr, "gone/top15.ans", "top15.txt", 18,
-                    "Runtime error 003 at 000E:0102.", 3},
-        LateFailure{"WorkFileGoneAtCleanUp", "1:ENOENT:delete", "top15.ans", "top15.txt", 18,
-                    "Runtime error 002 at 000F:0107.", 2}),
-    [](const testing::TestParamInfo<LateFailure>& param) { return std::string(param.param.name); });
+        FailureCase{"TotalsNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "7:EACCES:create", 11, "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5},
+        FailureCase{"TotalsNotCreatedOutputRedirected", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "7:EACCES:create", 11, "Calculating Total Quality Points...", 5,
+                    "Runtime error 005 at 000A:0102."},
+        FailureCase{"TopFifteenNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "8:EACCES:create", 12, "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.",
+                    5},
+        // After the second banner: row 18, where the cursor rests.
+        FailureCase{"PlainBulletinDirectoryMissing", Run("users.dat", "top15.ans", "gone/top15.txt", kTwentyUsers),
+                    nullptr, 18, "Runtime error 003 at 000D:0102.", 3},
+        FailureCase{"PlainBulletinDirectoryMissingOutputRedirected",
+                    Run("users.dat", "top15.ans", "gone/top15.txt", kTwentyUsers), nullptr, 18, "", 3,
+                    "Runtime error 003 at 000D:0102."},
+        FailureCase{"AnsiBulletinDirectoryMissing", Run("users.dat", "gone/top15.ans", "top15.txt", kTwentyUsers),
+                    nullptr, 18, "Runtime error 003 at 000E:0102.", 3},
+        FailureCase{"WorkFileGoneAtCleanUp", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "1:ENOENT:delete", 18, "Runtime error 002 at 000F:0107.", 2}),
+    [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace zelto::terminal
