@@ -1,0 +1,64 @@
+// A scratch folder for a fuzz target, made at the first input and removed
+// when the process ends. The program works in the current directory, so
+// the targets enter it only around a run: libFuzzer itself keeps the
+// directory it was started in.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace zelto::fuzz {
+
+inline const std::string& Scratch(const char* tag) {
+  // Never destroyed: the clean-up at exit still needs it.
+  static const std::string* folder = [tag] {
+    const char* base = std::getenv("TMPDIR");
+    auto* path = new std::string(std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zelto-fuzz-" + tag +
+                                 "-XXXXXX");
+    if (::mkdtemp(path->data()) == nullptr) {
+      std::perror("zelto fuzz: scratch folder");
+      std::abort();
+    }
+    // A forked run ends through _exit and leaves the folder alone.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*folder, ignored);
+    });
+    return path;
+  }();
+  return *folder;
+}
+
+// The current directory is `folder` for the lifetime of the object.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : saved_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (saved_ < 0 || ::chdir(folder.c_str()) != 0) {
+      std::perror("zelto fuzz: enter scratch folder");
+      std::abort();
+    }
+  }
+  ~InFolder() {
+    if (::fchdir(saved_) != 0) std::abort();
+    ::close(saved_);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  int saved_;
+};
+
+inline void PutFile(const std::string& path, const unsigned char* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+}
+
+}  // namespace zelto::fuzz
