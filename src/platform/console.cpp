@@ -31,6 +31,19 @@ void Emit(const char* bytes, std::size_t length) {
   }
 }
 
+// A console write with the keyboard break held back until it is done, so
+// that "^C" never lands inside a half-written colour sequence.
+void Show(const char* bytes, std::size_t length) {
+  if (gTerminal < 0) return;
+  sigset_t interrupt;
+  sigset_t before;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, &before);
+  Emit(bytes, length);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // The keyboard break. The run ends here and now: the stages hold nothing that
 // must be undone, and the work files stay as they are.
 void OnBreak(int, siginfo_t* info, void*) {
@@ -85,7 +98,7 @@ void SetAttribute(std::uint8_t attribute) {
   char buffer[32];
   std::string_view sgr = SgrFor(attribute, buffer);
   gAttributeSet = true;
-  Emit(sgr.data(), sgr.size());
+  Show(sgr.data(), sgr.size());
 }
 
 void Write(std::string_view text) {
@@ -95,7 +108,7 @@ void Write(std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     if (used + 8 > sizeof out) {
-      Emit(out, used);
+      Show(out, used);
       used = 0;
     }
     used += cp437::ToUtf8(byte, out + used);
@@ -108,16 +121,16 @@ void Write(std::string_view text) {
       gColumn = 1;
     }
   }
-  Emit(out, used);
+  Show(out, used);
 }
 
 void LineEnd() {
-  Emit("\r\n", 2);
+  Show("\r\n", 2);
   gColumn = 1;
 }
 
 void Clear() {
-  Emit("\x1b[H\x1b[2J", 7);
+  Show("\x1b[H\x1b[2J", 7);
   gColumn = 1;
 }
 
@@ -139,12 +152,12 @@ void PlaceCursor(int column, int row) {
   *out++ = ';';
   number(column);
   *out++ = 'H';
-  Emit(buffer, static_cast<std::size_t>(out - buffer));
+  Show(buffer, static_cast<std::size_t>(out - buffer));
   gColumn = column;
 }
 
 void Restore() {
-  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
+  if (gAttributeSet) Show(kReset, sizeof kReset - 1);
   gAttributeSet = false;
 }
 
