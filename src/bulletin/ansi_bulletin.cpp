@@ -3,7 +3,6 @@
 #include "bulletin/fields.hpp"
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
-#include "ranking/top_fifteen.hpp"
 #include "run/configuration.hpp"
 
 namespace zelto {
@@ -34,23 +33,9 @@ void WriteAnsiBulletin() {
 
   // Bold stays on from the heading's last rule, so the data shows in bright
   // colours; only the "k" after the uploads is reset to plain white.
-  std::int32_t rank = 1;
-  for (const TotalRecord& entry : gTopTable) {
-    out.Put("\xBA  \x1b[33m");
-    out.Number(rank++, 2);
-    out.Put("  \x1b[37m\xB3  \x1b[32m");
-    out.Name(entry.name);
-    out.Put(" \x1b[37m\xB3 \x1b[36m");
-    out.Number(entry.uploads.get(), 7);
-    out.Put("\x1b[m\x1b[37mk \x1b[1;37m\xB3 \x1b[35m");
-    out.Number(entry.calls.get(), 5);
-    out.Put(" \x1b[37m\xB3 \x1b[34m");
-    out.Number(entry.posts.get(), 5);
-    out.Put(" \x1b[37m\xB3 \x1b[31m");
-    out.Number(entry.total.get(), 6);
-    out.Put("   \x1b[37m\xBA");
-    out.EndLine();
-  }
+  out.DataRows({"\xBA  \x1b[33m", "  \x1b[37m\xB3  \x1b[32m", " \x1b[37m\xB3 \x1b[36m",
+                "\x1b[m\x1b[37mk \x1b[1;37m\xB3 \x1b[35m", " \x1b[37m\xB3 \x1b[34m", " \x1b[37m\xB3 \x1b[31m",
+                "   \x1b[37m\xBA"});
 
   out.Put(table::View(table::kClosingRule));
   out.EndLine();

@@ -3,7 +3,6 @@
 #include "bulletin/fields.hpp"
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
-#include "ranking/top_fifteen.hpp"
 #include "run/configuration.hpp"
 
 namespace zelto {
@@ -25,23 +24,7 @@ void WritePlainBulletin() {
   out.Put(table::View(table::kHeadingRule));
   out.EndLine();
 
-  std::int32_t rank = 1;
-  for (const TotalRecord& entry : gTopTable) {
-    out.Put("\xBA  ");
-    out.Number(rank++, 2);
-    out.Put("  \xB3  ");
-    out.Name(entry.name);
-    out.Put(" \xB3 ");
-    out.Number(entry.uploads.get(), 7);
-    out.Put("k \xB3 ");
-    out.Number(entry.calls.get(), 5);
-    out.Put(" \xB3 ");
-    out.Number(entry.posts.get(), 5);
-    out.Put(" \xB3 ");
-    out.Number(entry.total.get(), 6);
-    out.Put("   \xBA");
-    out.EndLine();
-  }
+  out.DataRows({"\xBA  ", "  \xB3  ", " \xB3 ", "k \xB3 ", " \xB3 ", " \xB3 ", "   \xBA"});
 
   out.Put(table::View(table::kClosingRule));
   out.EndLine();

@@ -11,6 +11,13 @@
 
 namespace zelto {
 
+// The text around the fields of a data row: before the rank, then after the
+// rank, name, uploads, calls and posts, and after the total. The plain and
+// the ANSI bulletin share the fields and differ only here.
+struct RowPieces {
+  std::string_view beforeRank, afterRank, afterName, afterUploads, afterCalls, afterPosts, afterTotal;
+};
+
 class BulletinWriter {
  public:
   BulletinWriter(platform::RecordFile& file, Stage stage) : file_(file), stage_(stage) {}
@@ -20,6 +27,8 @@ class BulletinWriter {
   void Number(std::int32_t value, std::size_t width);
   void Name(const NameField& name);
   void EndLine() { Put("\r\n"); }
+  // The fifteen data rows of the top table, ranks 1 to 15.
+  void DataRows(const RowPieces& pieces);
   void Close() { Check(file_.Close(), stage_, 1); }
 
  private:
