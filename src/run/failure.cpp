@@ -6,12 +6,12 @@
 namespace zelto {
 
 std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]) {
-  constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char kHex[] = "0123456789ABCDEF";
   char* out = buffer;
   auto put = [&out](std::string_view text) {
     for (char c : text) *out++ = c;
   };
-  auto hex4 = [&out, &kHex](unsigned value) {
+  auto hex4 = [&out](unsigned value) {
     for (int shift = 12; shift >= 0; shift -= 4) *out++ = kHex[(value >> shift) & 0xF];
   };
   // Error numbers are below 1000; clamp anything else rather than write a
