@@ -49,10 +49,10 @@ int ErrnoByName(const char* name) {
 
 void Configure() {
   gConfigured = true;
-  const char* spec = std::getenv("ZELTO_FAULT");
-  if (spec == nullptr) return;
+  const char* setting = std::getenv("ZELTO_FAULT");
+  if (setting == nullptr) return;
   char* rest = nullptr;
-  gTarget = std::strtol(spec, &rest, 10);
+  gTarget = std::strtol(setting, &rest, 10);
   gKind = EIO;
   if (rest == nullptr || *rest != ':') return;
   char kind[32] = {};
