@@ -7,7 +7,9 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "child.hpp"
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
 
 namespace zelto::testing {
 namespace {
@@ -28,7 +30,7 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-void Users(const fs::path& folder, const std::string& table) { WriteFile(folder / "users.dat", MakeUsers(table)); }
+void Users(const fs::path& folder, const std::string& table) { WriteFile(folder / "users.dat", UserFile(table)); }
 
 std::string Line(const std::string& name, long long uploads, long calls, long posts, const std::string& patches = "") {
   return name + "\t" + std::to_string(uploads) + "\t" + std::to_string(calls) + "\t" + std::to_string(posts) +
@@ -85,16 +87,16 @@ const Row kRows[] = {
      },
      Expect::kComplete, ""},
     {"NoUsers", [](const fs::path& folder) { Users(folder, ""); }, Expect::kComplete, ""},
-    {"ManyTies", [](const fs::path& folder) { WriteFile(folder / "users.dat", MakeRandomUsers(600, "ties", 3)); },
+    {"ManyTies", [](const fs::path& folder) { WriteFile(folder / "users.dat", RandomUserFile(600, "ties", 3)); },
      Expect::kComplete, ""},
     {"Exactly1024Users",
-     [](const fs::path& folder) { WriteFile(folder / "users.dat", MakeRandomUsers(1024, "extreme", 4)); },
+     [](const fs::path& folder) { WriteFile(folder / "users.dat", RandomUserFile(1024, "extreme", 4)); },
      Expect::kComplete, ""},
     {"OneUserTooMany",
-     [](const fs::path& folder) { WriteFile(folder / "users.dat", MakeRandomUsers(1025, "realistic", 5)); },
+     [](const fs::path& folder) { WriteFile(folder / "users.dat", RandomUserFile(1025, "realistic", 5)); },
      Expect::kComplete, ""},
     {"A100000RecordUserFile",
-     [](const fs::path& folder) { WriteFile(folder / "users.dat", MakeRandomUsers(100000, "extreme", 6)); },
+     [](const fs::path& folder) { WriteFile(folder / "users.dat", RandomUserFile(100000, "extreme", 6)); },
      Expect::kComplete, ""},
     {"UserFileIsAFolder", [](const fs::path& folder) {
        fs::remove(folder / "users.dat");
@@ -154,13 +156,13 @@ class AwkwardInput : public ::testing::TestWithParam<Row> {};
 TEST_P(AwkwardInput, EndsWellOrWithAReport) {
   const Row& row = GetParam();
   Scratch scratch("input");
-  WriteFile(scratch / "users.dat", MakeUsers(kSmallTable));
+  WriteFile(scratch / "users.dat", UserFile(kSmallTable));
   WriteFile(scratch / "zelto.cfg", Config("users.dat", "ansi.txt", "plain.txt"));
   row.setup(scratch.path());
   if (HasFatalFailure()) return;
   const std::string before = fs::is_regular_file(scratch / "users.dat") ? ReadFile(scratch / "users.dat") : "";
 
-  Ending ending = Spawn({ZELTO_BIN, {}, scratch.path(), {}, Output::kPipe, Input::kDevNull, false, {}});
+  Ending ending = Spawn({ZELTO_BIN, scratch.path()});
   ASSERT_FALSE(ending.hung) << ending.Describe();
   ASSERT_FALSE(ending.signalled) << ending.Describe();
   std::vector<std::string> listing = Listing(scratch.path());
@@ -191,7 +193,7 @@ TEST_P(AwkwardInput, EndsWellOrWithAReport) {
       break;
   }
   if (ending.status == 0) {
-    for (const std::string& name : kWorkFiles) EXPECT_FALSE(present(name)) << name << " left after a complete run";
+    for (const char* name : kWorkFileNames) EXPECT_FALSE(present(name)) << name << " left after a complete run";
   }
   if (fs::is_regular_file(scratch / "users.dat")) {
     EXPECT_EQ(ReadFile(scratch / "users.dat"), before) << "the user file changed";

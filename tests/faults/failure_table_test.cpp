@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "child.hpp"
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -37,7 +39,7 @@ constexpr bool kSanitized = false;
 #endif
 
 const std::string& SmallUsers() {
-  static const std::string users = MakeUsers(kSmallTable);
+  static const std::string users = UserFile(kSmallTable);
   return users;
 }
 
@@ -60,7 +62,7 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-const std::set<std::string> kAllWorkFiles(kWorkFiles.begin(), kWorkFiles.end());
+const std::set<std::string> kAllWorkFiles(kWorkFileNames.begin(), kWorkFileNames.end());
 const std::set<std::string> kNone;
 
 void Mode(const fs::path& path, unsigned mode) {
@@ -169,7 +171,7 @@ const Row kRows[] = {
        // 2000 users make an "ul.dat" of 82000 bytes, more than the disk holds.
        fs::path disk = s.folder / "disk";
        if (std::string why = Mount(s, disk, "size=64k"); !why.empty()) return "it needs a small disk of its own: " + why;
-       WriteFile(s.folder / "users.dat", MakeRandomUsers(2000, "realistic", 7));
+       WriteFile(s.folder / "users.dat", RandomUserFile(2000, "realistic", 7));
        WriteFile(disk / "zelto.cfg", Config((s.folder / "users.dat").string(), "ansi.txt", "plain.txt"));
        s.launch.directory = disk;
        return std::string();
@@ -242,7 +244,7 @@ TEST_P(FailureTable, StopsWithItsReport) {
   Scratch scratch("table");
   WriteFile(scratch / "users.dat", SmallUsers());
   WriteFile(scratch / "zelto.cfg", Config("users.dat", "ansi.txt", "plain.txt"));
-  Launch launch{ZELTO_BIN, {}, scratch.path(), {}, Output::kPipe, Input::kDevNull, false, {}};
+  Launch launch(ZELTO_BIN, scratch.path());
   std::vector<fs::path> mounts;
   Setting setting{scratch.path(), launch, mounts};
   std::string why = row.setup(setting);

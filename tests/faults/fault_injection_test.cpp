@@ -11,7 +11,9 @@
 #include <set>
 #include <thread>
 
-#include "child.hpp"
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
 
 namespace zelto::testing {
 namespace {
@@ -77,7 +79,7 @@ struct Outcome {
 class Fixture {
  public:
   Fixture() : fixture_("faults-fixture") {
-    users_ = MakeUsers(kSmallTable);
+    users_ = testing::UserFile(kSmallTable);
     config_ = Config("users.dat", "ansi.txt", "plain.txt");
   }
 
@@ -87,7 +89,7 @@ class Fixture {
     Scratch run("faults-run");
     WriteFile(run / "users.dat", users_);
     WriteFile(run / "zelto.cfg", config_);
-    Launch launch{ZELTO_FAULTY, {}, run.path(), {}, Output::kPipe, Input::kDevNull, false, {}};
+    Launch launch(ZELTO_FAULTY, run.path());
     Scratch counter("faults-count");
     if (!fault.empty()) launch.environment.push_back("ZELTO_FAULT=" + fault);
     if (count != nullptr) launch.environment.push_back("ZELTO_FAULT_COUNT=" + (counter / "count").string());
@@ -142,8 +144,7 @@ void LoadReference(Fixture& fixture) {
   Scratch run("faults-reference");
   WriteFile(run / "users.dat", fixture.UserFile());
   WriteFile(run / "zelto.cfg", fixture.ConfigFile());
-  Ending ending = Spawn({ZELTO_FAULTY, {}, run.path(), {"ZELTO_FAULT=1:ENOENT:delete"}, Output::kPipe,
-                       Input::kDevNull, false, {}});
+  Ending ending = Spawn({ZELTO_FAULTY, run.path(), {"ZELTO_FAULT=1:ENOENT:delete"}});
   ASSERT_TRUE(ending.Exited(2)) << ending.Describe();
   ASSERT_EQ(ending.out, Report(2, "000F:0107"));
   for (const Made& made : kMade) fixture.SetReference(made.name, ReadFile(run / made.name));
@@ -173,7 +174,7 @@ TEST(FaultInjection, CleanUpStopKeepsTheWorkFilesAfterIt) {
     std::set<std::string> left;
     for (const auto& [name, state] : outcome.files) left.insert(name);
     std::set<std::string> expected = {"ansi.txt", "plain.txt"};
-    for (unsigned i = k; i <= 8; ++i) expected.insert(kWorkFiles[i - 1]);
+    for (unsigned i = k; i <= 8; ++i) expected.insert(kWorkFileNames[i - 1]);
     EXPECT_EQ(left, expected) << "deletion " << k;
   }
 }
