@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "run_support.hpp"
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
+#include "support/text.hpp"
 
 namespace zelto::testing {
 
@@ -103,7 +106,7 @@ inline void CheckPlainBulletin(const std::string& plain) {
   EXPECT_EQ(lines[21][40], '\xB3');
   EXPECT_EQ(lines[21][78], '\xBA');
   EXPECT_EQ(lines[21].substr(0, 12), "\xBA ZELTO v1.0");
-  EXPECT_EQ(lines[22], "\xC8" + std::string(39, '\xCD') + "\xCF" + std::string(37, '\xCD') + "\xBC");
+  EXPECT_EQ(lines[22], std::string(1, '\xC8') + std::string(39, '\xCD') + "\xCF" + std::string(37, '\xCD') + "\xBC");
   EXPECT_EQ(plain.size(), 1762u + growth);
 }
 
@@ -114,7 +117,8 @@ inline void CheckAnsiBulletin(const std::string& ansi, const std::string& plain)
   EXPECT_TRUE(clean) << "every line ends in CR LF, nothing after the last";
   EXPECT_EQ(lines.size(), 22u);
   EXPECT_EQ(ansi.substr(0, 4), "\x1b[2J");
-  const std::string tail = "\xC8" + std::string(39, '\xCD') + "\xCF" + std::string(37, '\xCD') + "\xBC\x1b[m\r\n";
+  const std::string tail =
+      std::string(1, '\xC8') + std::string(39, '\xCD') + "\xCF" + std::string(37, '\xCD') + "\xBC\x1b[m\r\n";
   ASSERT_GE(ansi.size(), tail.size());
   EXPECT_EQ(ansi.substr(ansi.size() - tail.size()), tail);
   ASSERT_GE(plain.size(), 2u);

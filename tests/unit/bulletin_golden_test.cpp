@@ -7,19 +7,18 @@
 #include <string>
 
 #include "bulletin_checks.hpp"
-#include "run_support.hpp"
 
 namespace {
 
 using namespace zelto::testing;
 
 struct Bulletins {
-  RunResult run;
+  Ending run;
   std::string plain;
   std::string ansi;
 };
 
-Bulletins RunOn(const ScratchDir& dir) {
+Bulletins RunOn(const Scratch& dir) {
   WriteConfig(dir.path(), "users.dat", "ansi.ans", "plain.txt");
   Bulletins out;
   out.run = RunZelto(dir.path());
@@ -40,7 +39,7 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
 }
 
 TEST(BulletinGolden, BothBulletinsByteForByte) {
-  ScratchDir dir;
+  Scratch dir;
   MakeUsers(dir.path(), {"-o", "users.dat", kGoldenDir + "/users.tsv"});
   Bulletins made = RunOn(dir);
   ASSERT_EQ(made.run.status, 0) << made.run.out;
@@ -66,7 +65,7 @@ class BulletinStructure : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(BulletinStructure, EveryPieceInItsPlace) {
   const RandomCase& c = GetParam();
-  ScratchDir dir;
+  Scratch dir;
   MakeUsers(dir.path(), {"--random", c.count, "--seed", c.seed, "--mix", c.mix, "-o", "users.dat"});
   Bulletins made = RunOn(dir);
   ASSERT_EQ(made.run.status, 0) << made.run.out;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bulletin_checks.hpp"
-#include "run_support.hpp"
 
 namespace {
 
@@ -41,14 +40,14 @@ const NameCase kNames[] = {
 class BulletinNames : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir;
+    dir_ = new Scratch;
     std::string table;
     int value = 1000;
     for (const NameCase& c : kNames) {
       const std::string v = std::to_string(value--);
       table += c.table + "\t" + v + "\t" + v + "\t" + v + "\n";
     }
-    MakeUsersFromTable(dir_->path(), table);
+    WriteFile(*dir_ / "users.dat", UserFile(table));
     WriteConfig(dir_->path(), "users.dat", "ansi.ans", "plain.txt");
     status_ = RunZelto(dir_->path()).status;
     if (status_ == 0) {
@@ -62,7 +61,7 @@ class BulletinNames : public ::testing::Test {
     delete dir_;
   }
 
-  static inline ScratchDir* dir_ = nullptr;
+  static inline Scratch* dir_ = nullptr;
   static inline int status_ = -1;
   static inline std::string* plain_ = nullptr;
   static inline std::string* ansi_ = nullptr;

@@ -12,7 +12,6 @@
 #include "bulletin_checks.hpp"
 #include "ranking/top_fifteen.hpp"
 #include "run/configuration.hpp"
-#include "run_support.hpp"
 
 namespace {
 
@@ -69,7 +68,7 @@ struct HandMade {
   std::vector<std::string> ansi;
 };
 
-HandMade WriteBoth(const ScratchDir& dir, const std::vector<zelto::TotalRecord>& entries) {
+HandMade WriteBoth(const Scratch& dir, const std::vector<zelto::TotalRecord>& entries) {
   for (zelto::TotalRecord& slot : zelto::gTopTable) slot = zelto::TotalRecord{};
   for (std::size_t i = 0; i < entries.size(); ++i) zelto::gTopTable[i] = entries[i];
   {
@@ -97,7 +96,7 @@ std::string Row(const char* rank, const std::string& name, const std::string& up
 }
 
 TEST(NumberRows, NegativeAndWideUploadsInBothBulletins) {
-  ScratchDir dir;
+  Scratch dir;
   HandMade made = WriteBoth(dir, {Entry("Minus Five", -5, 1, 2, 30), Entry("Smallest", INT32_MIN, 3, 4, 20),
                                   Entry("Eight Digits", 12345678, 65535, 65535, 3072)});
   ASSERT_EQ(made.plain.size(), 23u);
@@ -122,7 +121,7 @@ TEST(NumberRows, NegativeAndWideUploadsInBothBulletins) {
 }
 
 TEST(NumberRows, RanksAndEmptySlots) {
-  ScratchDir dir;
+  Scratch dir;
   HandMade made = WriteBoth(dir, {Entry("Only One", 345, 678, 90, 298)});
   ASSERT_EQ(made.plain.size(), 23u);
   for (int rank = 1; rank <= 15; ++rank) {
@@ -151,10 +150,10 @@ TEST(NumberRows, RanksAndEmptySlots) {
 // The same widening through a whole run: eight-digit uploads reach the
 // bulletin the way every value does, from the user file.
 TEST(NumberRows, EightDigitUploadsThroughARun) {
-  ScratchDir dir;
-  MakeUsersFromTable(dir.path(), "Big Uploader\t87654321\t10\t20\n");
+  Scratch dir;
+  WriteFile(dir / "users.dat", UserFile("Big Uploader\t87654321\t10\t20\n"));
   WriteConfig(dir.path(), "users.dat", "ansi.ans", "plain.txt");
-  RunResult run = RunZelto(dir.path());
+  Ending run = RunZelto(dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   std::vector<std::string> plain = SplitLines(ReadFile(dir / "plain.txt"));
   ASSERT_EQ(plain.size(), 23u);

@@ -10,7 +10,9 @@
 
 #include "run/census.hpp"
 #include "run/configuration.hpp"
-#include "run_support.hpp"
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 
@@ -29,7 +31,7 @@ class CensusCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CensusCount, CountsWholeRecordsAfterTheFirstTwo) {
   const CountCase c = GetParam();
-  ScratchDir dir;
+  Scratch dir;
   MakeUsers(dir.path(), {"--random", std::to_string(c.users), "--seed", "7", "-o", "users.dat"});
   ASSERT_EQ(std::filesystem::file_size(dir / "users.dat"), (static_cast<std::size_t>(c.users) + 2) * kRecord);
   WriteConfig(dir.path(), "users.dat", "ansi.ans", "plain.txt");
@@ -68,11 +70,11 @@ void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.label; }
 class CensusShortFile : public ::testing::TestWithParam<ShortCase> {};
 
 TEST_P(CensusShortFile, StopsWithShortRead) {
-  ScratchDir dir;
+  Scratch dir;
   MakeUsers(dir.path(), {"--random", "3", "--seed", "1", "-o", "full.dat"});
   WriteFile(dir / "users.dat", ReadFile(dir / "full.dat").substr(0, GetParam().bytes));
   WriteConfig(dir.path(), "users.dat", "ansi.ans", "plain.txt");
-  RunResult run = RunZelto(dir.path());
+  Ending run = RunZelto(dir.path());
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.out, "Runtime error 100 at 0002:0103.\r\n");
   EXPECT_EQ(run.err, "");
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CensusShortFile,
 // The same stop in-process: the failure stop ends the process with the
 // error number as its status.
 TEST(CensusDeathTest, OneRecordEndsTheProcessWith100) {
-  ScratchDir dir;
+  Scratch dir;
   MakeUsers(dir.path(), {"--random", "0", "-o", "full.dat"});
   WriteFile(dir / "users.dat", ReadFile(dir / "full.dat").substr(0, kRecord));
   WriteConfig(dir.path(), "users.dat", "ansi.ans", "plain.txt");
@@ -101,7 +103,7 @@ TEST(CensusDeathTest, OneRecordEndsTheProcessWith100) {
 }
 
 TEST(CensusDeathTest, MissingUserFileEndsTheProcessWith2) {
-  ScratchDir dir;
+  Scratch dir;
   WriteConfig(dir.path(), "nobody.dat", "ansi.ans", "plain.txt");
   CwdGuard inside(dir.path());
   zelto::ConfigurationStage();
@@ -118,11 +120,11 @@ class CensusStandardInput : public ::testing::Test {
     MakeUsers(dir_.path(), {"--random", "20", "--seed", "3", "-o", "input.dat"});
     WriteConfig(dir_.path(), "", "ansi.ans", "plain.txt");
   }
-  ScratchDir dir_;
+  Scratch dir_;
 };
 
 TEST_F(CensusStandardInput, NothingOnStandardInputStopsTheCensus) {
-  RunResult run = RunZelto(dir_.path());  // standard input is /dev/null
+  Ending run = RunZelto(dir_.path());  // standard input is /dev/null
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.out, "Runtime error 100 at 0002:0103.\r\n");
 }
@@ -130,7 +132,7 @@ TEST_F(CensusStandardInput, NothingOnStandardInputStopsTheCensus) {
 TEST_F(CensusStandardInput, RedirectedFileStopsTheUploadExtraction) {
   int fd = ::open((dir_ / "input.dat").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  RunResult run = RunZelto(dir_.path(), -1, fd);
+  Ending run = RunZelto(dir_.path(), -1, fd);
   ::close(fd);
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.out, "Runtime error 100 at 0003:0203.\r\n");
@@ -148,7 +150,7 @@ TEST_F(CensusStandardInput, PipeStopsWithShortReadLikeAFile) {
   ASSERT_LT(input.size(), 65536u);  // fits in the pipe before the program reads
   ASSERT_EQ(::write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   ::close(pipeFds[1]);
-  RunResult run = RunZelto(dir_.path(), -1, pipeFds[0]);
+  Ending run = RunZelto(dir_.path(), -1, pipeFds[0]);
   ::close(pipeFds[0]);
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.out, "Runtime error 100 at 0003:0203.\r\n");

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "run/configuration.hpp"
-#include "run_support.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 
 using zelto::testing::CwdGuard;
-using zelto::testing::ScratchDir;
+using zelto::testing::Scratch;
 using zelto::testing::WriteFile;
 using namespace std::string_literals;
 
@@ -69,7 +69,7 @@ class ConfigLineEnds : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ConfigLineEnds, LinesAndPaths) {
   const LineCase& c = GetParam();
-  ScratchDir dir;
+  Scratch dir;
   WriteFile(dir / "zelto.cfg", c.file);
   {
     CwdGuard inside(dir.path());

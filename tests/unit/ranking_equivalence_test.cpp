@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "oracle.hpp"
-#include "support.hpp"
+#include "ranking_support.hpp"
 
 namespace zelto_test {
 namespace {
@@ -76,10 +76,10 @@ class Equivalence : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(Equivalence, WorkFilesMatchTheLiteralStages) {
   const RandomCase& param = GetParam();
-  ScratchDir dir;
+  Scratch dir;
   if (std::string(param.mix) == "names") MakeUserFileFromTable(dir, NamesMix(param.count, param.seed));
-  else MakeRandomUserFile(dir, param.count, param.seed, param.mix);
-  std::optional<Bytes> userFile = ReadFile(dir.file("users.dat"));
+  else WriteFile(dir / "users.dat", RandomUserFile(param.count, param.mix, param.seed));
+  std::optional<Bytes> userFile = ReadBytes(dir / "users.dat");
   ASSERT_TRUE(userFile.has_value());
   ASSERT_EQ(userFile->size(), (param.count + 2) * oracle::kUserRecordSize);
 

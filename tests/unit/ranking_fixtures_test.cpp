@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "oracle.hpp"
-#include "support.hpp"
+#include "ranking_support.hpp"
 
 namespace zelto_test {
 namespace {
@@ -107,12 +107,12 @@ class Fixtures : public ::testing::TestWithParam<Fixture> {};
 // to the rows given; the literal stages must agree with both.
 TEST_P(Fixtures, WorkFilesHoldTheRows) {
   const Fixture& fixture = GetParam();
-  ScratchDir dir;
+  Scratch dir;
   MakeUserFileFromTable(dir, fixture.users);
   const WorkFileSet files = RunUntilCleanUp(dir);
   Check(fixture, files);
 
-  const oracle::WorkFiles expected = oracle::Run(*ReadFile(dir.file("users.dat")));
+  const oracle::WorkFiles expected = oracle::Run(*ReadBytes(dir / "users.dat"));
   for (std::size_t i = 0; i < kWorkFileCount; ++i)
     if (files[i]) {
       EXPECT_TRUE(SameWorkFile(kWorkFileNames[i], expected[i], *files[i], kWorkRecordSizes[i]));

@@ -12,7 +12,7 @@
 
 #include "oracle.hpp"
 #include "ranking/ranked_index.hpp"
-#include "support.hpp"
+#include "ranking_support.hpp"
 
 namespace zelto_test {
 namespace {
@@ -82,9 +82,9 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
     ASSERT_EQ(literal.record, c.record);
   }
 
-  ScratchDir dir;
-  const std::string path = dir.file("calqsort.dat");
-  WriteFile(path, file);
+  Scratch dir;
+  const std::string path = dir / "calqsort.dat";
+  WriteBytes(path, file);
   zelto::NameField name{};
   std::memcpy(&name, wanted.data(), sizeof name);
 

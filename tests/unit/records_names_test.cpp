@@ -6,7 +6,9 @@
 #include <string>
 
 #include "ranking/records.hpp"
-#include "run_support.hpp"
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 
@@ -78,15 +80,14 @@ TEST(LittleEndian, SignedAndUnsignedReadings) {
 class KeptWorkFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    MakeUsersFromTable(dir_.path(),
-                       "# uploads FF FF FF FF, calls FF FF\n"
-                       "All Ones\t0\t0\t7\t409=FFFFFFFF\t427=FFFF\n"
-                       "# a length byte of 40 over a 45-character name\n"
-                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs\t5\t6\t8\t0=28\n"
-                       "# a length byte of 0\n"
-                       "Nobody\t3\t2\t1\t0=00\n");
+    WriteFile(dir_ / "users.dat", UserFile("# uploads FF FF FF FF, calls FF FF\n"
+                                           "All Ones\t0\t0\t7\t409=FFFFFFFF\t427=FFFF\n"
+                                           "# a length byte of 40 over a 45-character name\n"
+                                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs\t5\t6\t8\t0=28\n"
+                                           "# a length byte of 0\n"
+                                           "Nobody\t3\t2\t1\t0=00\n"));
     WriteConfig(dir_.path(), "users.dat", "ansi.ans", "plain.txt");
-    run_ = RunProgram({ZELTO_FAULTY}, dir_.path(), {{"ZELTO_FAULT", "1:ENOENT:delete"}});
+    run_ = Spawn({ZELTO_FAULTY, dir_.path(), {"ZELTO_FAULT=1:ENOENT:delete"}});
   }
 
   // Record `index` of a work file of `size`-byte records.
@@ -99,8 +100,8 @@ class KeptWorkFiles : public ::testing::Test {
     return value.get();
   }
 
-  ScratchDir dir_;
-  RunResult run_;
+  Scratch dir_;
+  Ending run_;
 };
 
 TEST_F(KeptWorkFiles, StopAtCleanUpKeepsAllEight) {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "bulletin_checks.hpp"
-#include "run_support.hpp"
 
 namespace {
 
@@ -26,14 +25,14 @@ class EndToEnd : public ::testing::Test {
     for (const char* name : kWorkFileNames) EXPECT_EQ(Exists(dir_ / name), present) << name;
   }
 
-  ScratchDir dir_;
+  Scratch dir_;
   std::string plain_;
   std::string ansi_;
 };
 
 TEST_F(EndToEnd, CompleteRunLeavesBulletinsOnly) {
   WriteConfig(dir_.path(), "users.dat", "ansi.ans", "plain.txt");
-  RunResult run = RunZelto(dir_.path());
+  Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -70,7 +69,7 @@ TEST_P(BulletinStop, ReportStatusAndFilesLeft) {
     if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   }
   WriteConfig(dir_.path(), "users.dat", c.ansi, c.plain);
-  RunResult run = RunZelto(dir_.path());
+  Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, c.report);
   // Nothing is cleaned up after a stop.
@@ -98,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EndToEnd, EmptyPathsPutBothBulletinsOnStandardOutput) {
   WriteConfig(dir_.path(), "users.dat", "", "");
-  RunResult run = RunZelto(dir_.path());
+  Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out == plain_ + ansi_) << "plain first, then ANSI, nothing else; got " << run.out.size()
                                          << " bytes";
@@ -107,7 +106,7 @@ TEST_F(EndToEnd, EmptyPathsPutBothBulletinsOnStandardOutput) {
 
 TEST_F(EndToEnd, EmptyAnsiPathPutsOnlyTheAnsiBulletinOnStandardOutput) {
   WriteConfig(dir_.path(), "users.dat", "", "plain.txt");
-  RunResult run = RunZelto(dir_.path());
+  Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out == ansi_);
   EXPECT_EQ(ReadFile(dir_ / "plain.txt"), plain_);
@@ -115,7 +114,7 @@ TEST_F(EndToEnd, EmptyAnsiPathPutsOnlyTheAnsiBulletinOnStandardOutput) {
 
 TEST_F(EndToEnd, SameFileForBothHoldsTheAnsiBulletinAlone) {
   WriteConfig(dir_.path(), "users.dat", "bulletin.txt", "bulletin.txt");
-  RunResult run = RunZelto(dir_.path());
+  Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(ReadFile(dir_ / "bulletin.txt") == ansi_);
 }
@@ -125,7 +124,7 @@ TEST_F(EndToEnd, StandardOutputRedirectedToAFileStaysEmpty) {
   const std::string captured = dir_ / "stdout.txt";
   int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
-  RunResult run = RunZelto(dir_.path(), fd);
+  Ending run = RunZelto(dir_.path(), fd);
   ::close(fd);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(captured), "");
@@ -133,7 +132,7 @@ TEST_F(EndToEnd, StandardOutputRedirectedToAFileStaysEmpty) {
 }
 
 TEST_F(EndToEnd, MissingConfigurationStopsBeforeAnything) {
-  RunResult run = RunZelto(dir_.path());
+  Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "Runtime error 002 at 0001:0101.\r\n");
   ExpectWorkFiles(false);
@@ -144,7 +143,7 @@ TEST_F(EndToEnd, MissingConfigurationStopsBeforeAnything) {
 TEST_F(EndToEnd, PathsKeepTheirSpacesAndAreCutAt79) {
   std::filesystem::rename(dir_ / "users.dat", dir_ / "users.dat ");
   WriteConfig(dir_.path(), "users.dat ", "ansi.ans ", std::string(300, 'p'));
-  RunResult run = RunZelto(dir_.path());
+  Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ReadFile(dir_ / "ansi.ans "), ansi_);
   EXPECT_EQ(ReadFile(dir_ / std::string(79, 'p')), plain_);
