@@ -1,56 +1,40 @@
 #include "fixture.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <sys/wait.h>
+
+#include "support/fixtures.hpp"
+#include "support/scratch.hpp"
 
 namespace zelto::terminal {
 
-Workspace::Workspace() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelto-terminal-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+class Workspace::Folder : public zelto::testing::Scratch {
+ public:
+  Folder() : Scratch("terminal") {}
+};
 
-Workspace::~Workspace() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+Workspace::Workspace() : folder_(std::make_unique<Folder>()), path_(folder_->path().string()) {}
+
+Workspace::~Workspace() = default;
 
 void Workspace::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(At(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + At(name));
+  zelto::testing::WriteFile(At(name), bytes);
 }
 
-std::string Workspace::Read(const std::string& name) const {
-  std::FILE* in = std::fopen(At(name).c_str(), "rb");
-  if (in == nullptr) throw std::runtime_error("cannot read " + At(name));
-  std::string bytes;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, got);
-  std::fclose(in);
-  return bytes;
-}
+std::string Workspace::Read(const std::string& name) const { return zelto::testing::ReadFile(At(name)); }
 
 void Workspace::Users(const std::string& name, const std::vector<std::string>& arguments,
                       const std::string& table) const {
-  std::string command = std::string("'") + ZELTO_MKUSERS + "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " -o '" + At(name) + "'";
-  if (!table.empty() || arguments.empty()) {
-    Write(name + ".table", table);
-    command += " < '" + At(name + ".table") + "'";
+  if (arguments.empty()) {
+    Write(name, zelto::testing::UserFile(table));
+    return;
   }
-  int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("failed: " + command);
+  std::vector<std::string> withOutput = arguments;
+  withOutput.insert(withOutput.end(), {"-o", name});
+  zelto::testing::MakeUsers(path_, withOutput);
 }
 
 void Workspace::Config(const std::string& users, const std::string& ansi, const std::string& plain) const {
-  Write("zelto.cfg", users + "\r\n" + ansi + "\r\n" + plain + "\r\n");
+  zelto::testing::WriteConfig(path_, users, ansi, plain);
 }
 
 Launch Workspace::Zelto(const std::string& outputFile, bool inputFromTerminal) const {

@@ -3,6 +3,7 @@
 // pre-filled screen standing in for what the sysop's terminal showed before.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class Workspace {
   Launch Zelto(const std::string& outputFile = "", bool inputFromTerminal = true) const;
 
  private:
+  // The shared scratch folder, kept out of this header: its namespace would
+  // make "testing::" in the terminal tests mean it instead of GoogleTest's.
+  class Folder;
+  std::unique_ptr<Folder> folder_;
   std::string path_;
 };
 
