@@ -4,6 +4,9 @@
 //   zelto-mkusers [-o FILE] [TABLE]
 //   zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]
 //
+// In random mode "realistic" gives every user a handle of its own, as a BBS
+// does; "ties" and "extreme" do not.
+//
 // A table line is one user: NAME, UPLOADS, CALLS and POSTS separated by tabs,
 // then optional raw patches OFFSET=HEXBYTES (offset in decimal) applied to
 // the record after it is made, e.g. "0=28" for a name length byte of 40 or
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ranking/records.hpp"
@@ -150,6 +154,7 @@ const char* const kSecond[] = {"Owl", "Rider", "Wolf", "Falcon", "Hacker", "Wiza
 
 void Random(std::size_t count, std::uint64_t seed, const std::string& mix, Output& out) {
   std::mt19937_64 random(seed);
+  std::unordered_set<std::string> taken;  // a BBS gives every caller a handle of their own
   auto below = [&random](std::uint64_t n) { return static_cast<std::int64_t>(random() % n); };
   for (std::size_t i = 0; i < count; ++i) {
     std::string name;
@@ -157,8 +162,11 @@ void Random(std::size_t count, std::uint64_t seed, const std::string& mix, Outpu
     std::int64_t calls = 0;
     std::int64_t posts = 0;
     if (mix == "realistic") {
-      name.append(kFirst[below(20)]).append(" ").append(kSecond[below(20)]);
+      std::string base;
+      base.append(kFirst[below(20)]).append(" ").append(kSecond[below(20)]);
+      name = base;
       if (below(3) == 0) name.append(" ").append(std::to_string(below(100)));
+      for (std::size_t suffix = 2; !taken.insert(name).second; ++suffix) name = base + " " + std::to_string(suffix);
       uploads = below(4) == 0 ? 0 : below(50000) * below(40) / 10;
       calls = below(1500);
       posts = below(5) == 0 ? 0 : below(900);
