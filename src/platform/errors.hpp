@@ -30,9 +30,19 @@ enum class Op : unsigned char {
 // The outcome of a file operation: number 0 is success. A buffered write that
 // fails when the buffer is flushed at close still reports kWrite, so that the
 // failure names the operation that lost the data.
+// Why an operation failed, beyond its error number: the system's own errno,
+// or one of these causes of the program's own (all negative).
+inline constexpr int kCauseShortRead = -1;       // the file ends inside a record or before it
+inline constexpr int kCauseShortWrite = -2;      // the disk took only part of a write
+inline constexpr int kCauseStreamClosed = -3;    // a standard stream closed when the run started
+inline constexpr int kCauseAlreadyOpen = -4;     // a handle opened twice
+inline constexpr int kCauseProtected = -5;       // the file is the user file or zelto.cfg
+inline constexpr int kCauseWorkFileName = -6;    // a bulletin path that names a work file
+
 struct [[nodiscard]] Outcome {
   int number = 0;
   Op op = Op::kOpen;
+  int cause = 0;  // errno or a kCause; 0 on success
 
   explicit operator bool() const { return number != 0; }
   static Outcome Ok() { return {}; }
@@ -42,5 +52,10 @@ struct [[nodiscard]] Outcome {
 // delete: Linux reports ENOENT both for a missing file and for a missing
 // directory on the way to it, and only the parent directory tells them apart.
 int MapErrno(int error, const char* path = nullptr);
+
+// The failure of operation `op` on `error` (an errno), with its number mapped.
+inline Outcome SystemFailure(int error, Op op, const char* path = nullptr) {
+  return {MapErrno(error, path), op, error};
+}
 
 }  // namespace zelto::platform

@@ -65,16 +65,16 @@ void Configure() {
 
 }  // namespace
 
-int Next(Op op) {
+Outcome Next(Op op) {
   if (!gConfigured) Configure();
-  if (gOnly != 0 && static_cast<int>(op) != gOnly) return 0;
-  if (++gCount != gTarget) return 0;
+  if (gOnly != 0 && static_cast<int>(op) != gOnly) return {};
+  if (++gCount != gTarget) return {};
   if (gKind == -1) {
-    if (op == Op::kRead) return kShortRead;
-    if (op == Op::kWrite) return kShortWrite;
-    return kGeneralFailure;
+    if (op == Op::kRead) return {kShortRead, op, kCauseShortRead};
+    if (op == Op::kWrite) return {kShortWrite, op, kCauseShortWrite};
+    return {kGeneralFailure, op, EIO};
   }
-  return MapErrno(gKind);
+  return SystemFailure(gKind, op);
 }
 
 void Report() {

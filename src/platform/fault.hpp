@@ -7,14 +7,14 @@
 
 namespace zelto::platform::fault {
 
-// The error to report instead of doing operation `op`, as a finished error
-// number, or 0 to go ahead.
+// The failure to report instead of doing operation `op`, or success to go
+// ahead.
 #ifdef ZELTO_FAULT_INJECTION
-int Next(Op op);
+Outcome Next(Op op);
 // Called once at exit: reports how many operations the run made.
 void Report();
 #else
-constexpr int Next(Op) { return 0; }
+constexpr Outcome Next(Op) { return {}; }
 constexpr void Report() {}
 #endif
 

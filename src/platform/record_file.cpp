@@ -29,8 +29,6 @@ void Unregister(RecordFile* file) {
     if (slot == file) slot = nullptr;
 }
 
-Outcome Failure(int number, Op op) { return {number, op}; }
-
 // Non-blocking at open, so that a FIFO with nobody on its other end refuses
 // at once (no reader) instead of hanging the nightly run.
 int OpenRetrying(const char* path, int flags) {
@@ -50,15 +48,15 @@ RecordFile::~RecordFile() {
 
 Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writing) {
   Op op = writing ? Op::kCreate : Op::kOpen;
-  if (open_) return Failure(kAccessDenied, op);  // a handle is opened once at a time
-  if (int injected = fault::Next(op)) return Failure(injected, op);
+  if (open_) return {kAccessDenied, op, kCauseAlreadyOpen};  // a handle is opened once at a time
+  if (Outcome injected = fault::Next(op)) return injected;
   recordLength_ = recordLength;
   writing_ = writing;
   failed_ = false;
   standard_ = path[0] == '\0';
   if (standard_) {
     int fd = writing ? 1 : 0;
-    if (!process::StandardStreamOpen(fd)) return Failure(kNotOpen, op);
+    if (!process::StandardStreamOpen(fd)) return {kNotOpen, op, kCauseStreamClosed};
     fd_ = fd;
     open_ = true;
     if (!writing && keepStream_) return Outcome::Ok();  // go on with the stream and its read-ahead
@@ -67,7 +65,7 @@ Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writ
     position_ = here > 0 ? static_cast<std::uint64_t>(here) : 0;
   } else {
     int fd = OpenRetrying(path, writing ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR);
-    if (fd < 0) return Failure(MapErrno(errno, path), op);
+    if (fd < 0) return SystemFailure(errno, op, path);
     fd_ = fd;
     open_ = true;
     begin_ = end_ = 0;
@@ -75,9 +73,9 @@ Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writ
   }
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
-    int number = MapErrno(errno);
+    int error = errno;
     Forget();
-    return Failure(number, op);
+    return SystemFailure(error, op);
   }
   streaming_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
   if (!standard_) {
@@ -86,12 +84,12 @@ Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writ
       // writer, waiting for itself for ever; read it as a reader only, so
       // that it ends when its writers are done.
       int reader = OpenRetrying(path, O_RDONLY);
-      int number = MapErrno(errno, path);
+      int error = errno;
       ::close(fd_);
       fd_ = reader;
       if (reader < 0) {
         open_ = false;
-        return Failure(number, op);
+        return SystemFailure(error, op, path);
       }
     }
     int mode = ::fcntl(fd_, F_GETFL);
@@ -119,17 +117,17 @@ Outcome RecordFile::Fill(std::size_t wanted) {
   while (end_ < wanted) {
     ssize_t got = ::read(fd_, data() + end_, capacity() - end_);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failure(MapErrno(errno), Op::kRead);
+    if (got < 0) return SystemFailure(errno, Op::kRead);
     if (got == 0) break;
     end_ += static_cast<std::size_t>(got);
   }
-  if (end_ < wanted) return Failure(kShortRead, Op::kRead);
+  if (end_ < wanted) return {kShortRead, Op::kRead, kCauseShortRead};
   return Outcome::Ok();
 }
 
 Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
-  if (!open_ || writing_) return Failure(kNotOpen, Op::kRead);
-  if (int injected = fault::Next(Op::kRead)) return Failure(injected, Op::kRead);
+  if (!open_ || writing_) return {kNotOpen, Op::kRead, EBADF};
+  if (Outcome injected = fault::Next(Op::kRead)) return injected;
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
   record = data() + begin_;
@@ -152,10 +150,10 @@ Outcome RecordFile::Flush() {
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       // A failed buffer is dropped: nothing of it is written twice.
-      int number = put < 0 ? MapErrno(errno) : kShortWrite;
+      Outcome failure = put < 0 ? SystemFailure(errno, Op::kWrite) : Outcome{kShortWrite, Op::kWrite, kCauseShortWrite};
       failed_ = true;
       end_ = 0;
-      return Failure(number, Op::kWrite);
+      return failure;
     }
     done += static_cast<std::size_t>(put);
   }
@@ -164,12 +162,12 @@ Outcome RecordFile::Flush() {
 }
 
 Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
-  if (!open_ || !writing_) return Failure(kNotOpen, Op::kWrite);
-  if (int injected = fault::Next(Op::kWrite)) {
+  if (!open_ || !writing_) return {kNotOpen, Op::kWrite, EBADF};
+  if (Outcome injected = fault::Next(Op::kWrite)) {
     // What was written before the failing write is on disk, as unbuffered.
     (void)Flush();
     failed_ = true;
-    return Failure(injected, Op::kWrite);
+    return injected;
   }
   const auto* from = static_cast<const unsigned char*>(bytes);
   while (length > 0) {
@@ -188,8 +186,8 @@ Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
 Outcome RecordFile::Write(const void* record) { return WritePiece(record, recordLength_); }
 
 Outcome RecordFile::AtEnd(bool& atEnd) {
-  if (!open_ || writing_) return Failure(kNotOpen, Op::kEndOfFile);
-  if (int injected = fault::Next(Op::kEndOfFile)) return Failure(injected, Op::kEndOfFile);
+  if (!open_ || writing_) return {kNotOpen, Op::kEndOfFile, EBADF};
+  if (Outcome injected = fault::Next(Op::kEndOfFile)) return injected;
   if (streaming_) {
     // A pipe has no size to compare with: it is at its end when nothing
     // more can be read from it, its writers gone.
@@ -198,14 +196,14 @@ Outcome RecordFile::AtEnd(bool& atEnd) {
       return Outcome::Ok();
     }
     Outcome outcome = Fill(1);
-    if (outcome && outcome.number != kShortRead) return Failure(outcome.number, Op::kEndOfFile);
+    if (outcome && outcome.number != kShortRead) return {outcome.number, Op::kEndOfFile, outcome.cause};
     atEnd = static_cast<bool>(outcome);
     return Outcome::Ok();
   }
   if (position_ >= size_) {
     // Only a file that grew since the last look can have more; ask again.
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) return Failure(MapErrno(errno), Op::kEndOfFile);
+    if (::fstat(fd_, &info) != 0) return SystemFailure(errno, Op::kEndOfFile);
     size_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
   }
   atEnd = position_ >= size_;
@@ -213,15 +211,15 @@ Outcome RecordFile::AtEnd(bool& atEnd) {
 }
 
 Outcome RecordFile::Close() {
-  if (!open_) return Failure(kNotOpen, Op::kClose);
+  if (!open_) return {kNotOpen, Op::kClose, EBADF};
   if (writing_ && !failed_)
     if (Outcome outcome = Flush()) {
       Forget();
       return outcome;
     }
-  if (int injected = fault::Next(Op::kClose)) {
+  if (Outcome injected = fault::Next(Op::kClose)) {
     Forget();
-    return Failure(injected, Op::kClose);
+    return injected;
   }
   if (standard_) {
     keepStream_ = !writing_;
@@ -233,7 +231,7 @@ Outcome RecordFile::Close() {
   Detach();
   // Linux has closed the descriptor even when close reports an error, so
   // it is never retried; the error itself still fails the run.
-  if (::close(fd) != 0 && errno != EINTR) return Failure(MapErrno(errno), Op::kClose);
+  if (::close(fd) != 0 && errno != EINTR) return SystemFailure(errno, Op::kClose);
   return Outcome::Ok();
 }
 
@@ -254,8 +252,8 @@ void RecordFile::FlushAll() {
 }
 
 Outcome DeleteFile(const char* path) {
-  if (int injected = fault::Next(Op::kDelete)) return Failure(injected, Op::kDelete);
-  if (::unlink(path) != 0) return Failure(MapErrno(errno, path), Op::kDelete);
+  if (Outcome injected = fault::Next(Op::kDelete)) return injected;
+  if (::unlink(path) != 0) return SystemFailure(errno, Op::kDelete, path);
   return Outcome::Ok();
 }
 

@@ -13,13 +13,13 @@ TextFile::~TextFile() {
 }
 
 Outcome TextFile::Open(const char* path) {
-  if (fd_ >= 0) return {kAccessDenied, Op::kOpen};
-  if (int injected = fault::Next(Op::kOpen)) return {injected, Op::kOpen};
+  if (fd_ >= 0) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
+  if (Outcome injected = fault::Next(Op::kOpen)) return injected;
   int fd;
   do {
     fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {MapErrno(errno, path), Op::kOpen};
+  if (fd < 0) return SystemFailure(errno, Op::kOpen, path);
   int mode = ::fcntl(fd, F_GETFL);
   if (mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
   fd_ = fd;
@@ -29,14 +29,14 @@ Outcome TextFile::Open(const char* path) {
 }
 
 Outcome TextFile::Next(int& byte) {
-  if (fd_ < 0) return {kNotOpen, Op::kRead};
+  if (fd_ < 0) return {kNotOpen, Op::kRead, EBADF};
   if (begin_ == end_ && !ended_) {
-    if (int injected = fault::Next(Op::kRead)) return {injected, Op::kRead};
+    if (Outcome injected = fault::Next(Op::kRead)) return injected;
     ssize_t got;
     do {
       got = ::read(fd_, buffer_.data(), buffer_.size());
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return {MapErrno(errno), Op::kRead};
+    if (got < 0) return SystemFailure(errno, Op::kRead);
     begin_ = 0;
     end_ = static_cast<std::size_t>(got);
     ended_ = got == 0;
@@ -46,14 +46,14 @@ Outcome TextFile::Next(int& byte) {
 }
 
 Outcome TextFile::Close() {
-  if (fd_ < 0) return {kNotOpen, Op::kClose};
+  if (fd_ < 0) return {kNotOpen, Op::kClose, EBADF};
   int fd = fd_;
   fd_ = -1;
-  if (int injected = fault::Next(Op::kClose)) {
+  if (Outcome injected = fault::Next(Op::kClose)) {
     ::close(fd);
-    return {injected, Op::kClose};
+    return injected;
   }
-  if (::close(fd) != 0 && errno != EINTR) return {MapErrno(errno), Op::kClose};
+  if (::close(fd) != 0 && errno != EINTR) return SystemFailure(errno, Op::kClose);
   return Outcome::Ok();
 }
 

@@ -29,11 +29,11 @@ std::string_view FormatFailure(int number, Stage stage, int file, platform::Op o
   return {buffer, static_cast<std::size_t>(out - buffer)};
 }
 
-void FailureStop(int number, Stage stage, int file, platform::Op op) {
+void FailureStop(const platform::Outcome& failure, Stage stage, int file) {
   platform::RecordFile::FlushAll();
   char buffer[40];
-  platform::process::WriteStandardOutput(FormatFailure(number, stage, file, op, buffer));
-  platform::process::Exit(number);
+  platform::process::WriteStandardOutput(FormatFailure(failure.number, stage, file, failure.op, buffer));
+  platform::process::Exit(failure.number);
 }
 
 }  // namespace zelto

@@ -35,13 +35,13 @@ enum class Stage : std::uint16_t {
 std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]);
 
 // Writes out what the open files still buffer, writes the report and ends
-// the process with `number` as its exit status.
-[[noreturn]] void FailureStop(int number, Stage stage, int file, platform::Op op);
+// the process with the failure's number as its exit status.
+[[noreturn]] void FailureStop(const platform::Outcome& failure, Stage stage, int file);
 
 // Stops the run when `outcome` is a failure; `file` is the file's number
 // within its stage.
-inline void Check(platform::Outcome outcome, Stage stage, int file) {
-  if (outcome) FailureStop(outcome.number, stage, file, outcome.op);
+inline void Check(const platform::Outcome& outcome, Stage stage, int file) {
+  if (outcome) FailureStop(outcome, stage, file);
 }
 
 }  // namespace zelto
