@@ -22,7 +22,7 @@ class BulletinWriter {
  public:
   BulletinWriter(platform::RecordFile& file, Stage stage) : file_(file), stage_(stage) {}
 
-  void Create(const char* path) { Check(file_.Create(path, 1), stage_, 1); }
+  void Create(const char* path) { Check(file_.Create(path, 1, platform::Replace::kWhole), stage_, 1); }
   void Put(std::string_view piece) { Check(file_.WritePiece(piece.data(), piece.size()), stage_, 1); }
   void Number(std::int32_t value, std::size_t width);
   void Name(const NameField& name);

@@ -1,13 +1,13 @@
 #include "platform/console.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/cp437.hpp"
+#include "platform/signals.hpp"
 
 namespace zelto::platform::console {
 namespace {
@@ -17,6 +17,7 @@ constexpr char kReset[] = "\x1b[0m";
 int gTerminal = -1;            // the controlling terminal, or -1 when there is none
 bool gAttributeSet = false;    // whether the run has changed the terminal's colours
 int gColumn = 1;               // where the next character lands, as the PC counts it
+std::uint8_t gAttribute = 0;   // the attribute set last, valid when gAttributeSet
 
 // Writes bytes to the terminal, whole; errors are dropped, since a console
 // write cannot fail the run. Safe to call from the signal handler.
@@ -31,34 +32,13 @@ void Emit(const char* bytes, std::size_t length) {
   }
 }
 
-// A console write with the keyboard break held back until it is done, so
-// that "^C" never lands inside a half-written colour sequence.
+// A console write with the run-ending signals held back until it is done, so
+// that "^C" or the terminal's own colours never land inside a half-written
+// colour sequence.
 void Show(const char* bytes, std::size_t length) {
   if (gTerminal < 0) return;
-  sigset_t interrupt;
-  sigset_t before;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  ::sigprocmask(SIG_BLOCK, &interrupt, &before);
+  signals::Hold hold;
   Emit(bytes, length);
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-// The keyboard break. The run ends here and now: the stages hold nothing that
-// must be undone, and the work files stay as they are.
-void OnBreak(int, siginfo_t* info, void*) {
-  // A Ctrl-C typed at the terminal has been echoed as "^C" by the terminal
-  // driver already when it echoes control characters; a break sent by
-  // another process has not.
-  bool echoed = false;
-  termios modes {};
-  if (info != nullptr && info->si_code == SI_KERNEL && gTerminal >= 0 &&
-      ::tcgetattr(gTerminal, &modes) == 0)
-    echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
-  if (!echoed) Emit("^C", 2);
-  Emit("\r\n", 2);
-  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
-  ::_exit(255);
 }
 
 // PC colour numbers in the order blue-green-red; ECMA-48 counts red-green-blue.
@@ -66,14 +46,7 @@ constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 }  // namespace
 
-void Start() {
-  gTerminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  struct sigaction action {};
-  action.sa_sigaction = OnBreak;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-}
+void Start() { gTerminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
 std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]) {
   int foreground = attribute & 0x07;
@@ -97,6 +70,7 @@ std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]) {
 void SetAttribute(std::uint8_t attribute) {
   char buffer[32];
   std::string_view sgr = SgrFor(attribute, buffer);
+  gAttribute = attribute;
   gAttributeSet = true;
   Show(sgr.data(), sgr.size());
 }
@@ -159,6 +133,38 @@ void PlaceCursor(int column, int row) {
 void Restore() {
   if (gAttributeSet) Show(kReset, sizeof kReset - 1);
   gAttributeSet = false;
+}
+
+void ShowBreak(bool fromTerminal) {
+  // A Ctrl-C typed at the terminal has been echoed as "^C" by the terminal
+  // driver already when it echoes control characters; a break sent by
+  // another process has not.
+  bool echoed = false;
+  termios modes {};
+  if (fromTerminal && gTerminal >= 0 && ::tcgetattr(gTerminal, &modes) == 0)
+    echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
+  if (!echoed) Emit("^C", 2);
+  Emit("\r\n", 2);
+  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
+  gAttributeSet = false;
+}
+
+void ShowEnd() {
+  // The shell's prompt that follows starts on a row of its own.
+  if (gColumn != 1) Emit("\r\n", 2);
+  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
+  gAttributeSet = false;
+}
+
+void Suspend() {
+  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
+}
+
+void Resume() {
+  if (!gAttributeSet) return;
+  char buffer[32];
+  std::string_view sgr = SgrFor(gAttribute, buffer);
+  Emit(sgr.data(), sgr.size());
 }
 
 }  // namespace zelto::platform::console

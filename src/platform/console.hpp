@@ -10,8 +10,7 @@ namespace zelto::platform::console {
 
 inline constexpr int kColumns = 80;
 
-// Opens the terminal and installs the keyboard break (Ctrl-C ends the run
-// with "^C" and exit status 255).
+// Opens the terminal.
 void Start();
 
 // Sets the PC text attribute for the text that follows: bits 0-3 foreground
@@ -31,6 +30,17 @@ void PlaceCursor(int column, int row);
 
 // Gives the terminal back its own attributes. Called on every way out.
 void Restore();
+
+// The ends of a run by a signal, safe to call from its handler: "^C" and a
+// line end for the keyboard break (the "^C" left out when the terminal has
+// echoed it already), the terminal's attributes back for any other.
+void ShowBreak(bool fromTerminal);
+void ShowEnd();
+
+// The terminal's own attributes while the run is stopped, and the run's
+// attribute again when it goes on.
+void Suspend();
+void Resume();
 
 // The SGR sequence for a PC attribute, exposed for the tests.
 std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]);

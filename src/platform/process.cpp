@@ -1,12 +1,12 @@
 #include "platform/process.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/console.hpp"
 #include "platform/fault.hpp"
+#include "platform/signals.hpp"
 
 namespace zelto::platform::process {
 namespace {
@@ -16,7 +16,6 @@ bool gStreamOpen[3] = {true, true, true};
 }  // namespace
 
 void Start() {
-  std::signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd < 3; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     gStreamOpen[fd] = false;
@@ -24,6 +23,7 @@ void Start() {
     int holder = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (holder != fd && holder >= 0) ::close(holder);
   }
+  signals::Start();
   console::Start();
 }
 

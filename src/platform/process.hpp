@@ -5,10 +5,9 @@
 
 namespace zelto::platform::process {
 
-// Ignores SIGPIPE, so that a write to a closed pipe fails with an error number
-// instead of killing the run, and holds the places of standard streams that
+// Installs the signal handlers, holds the places of standard streams that
 // were closed when the program started, so that no file opened later takes
-// their descriptor and is mistaken for one. Opens the console.
+// their descriptor and is mistaken for one, and opens the console.
 void Start();
 
 // Whether the standard stream with this descriptor (0 or 1) was open at start.

@@ -1,43 +1,120 @@
 #include "platform/record_file.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/descriptors.hpp"
 #include "platform/fault.hpp"
+#include "platform/guard.hpp"
 #include "platform/process.hpp"
+#include "platform/signals.hpp"
 
 namespace zelto::platform {
 namespace {
 
-// The files with data in their write buffers, for FlushAll. A run has at
+// The files with data in their write buffers, for AbandonAll. A run has at
 // most two files open for writing at once; room for a few more costs nothing.
-RecordFile* gWriters[8] = {};
+std::atomic<RecordFile*> gWriters[8] = {};
 
 void Register(RecordFile* file) {
-  for (RecordFile*& slot : gWriters)
-    if (slot == nullptr) {
-      slot = file;
+  for (std::atomic<RecordFile*>& slot : gWriters)
+    if (slot.load() == nullptr) {
+      slot.store(file);
       return;
     }
 }
 
 void Unregister(RecordFile* file) {
-  for (RecordFile*& slot : gWriters)
-    if (slot == file) slot = nullptr;
+  for (std::atomic<RecordFile*>& slot : gWriters)
+    if (slot.load() == file) slot.store(nullptr);
 }
 
-// Non-blocking at open, so that a FIFO with nobody on its other end refuses
-// at once (no reader) instead of hanging the nightly run.
-int OpenRetrying(const char* path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// A bulletin written aside: the name it has while it is written, and the name
+// it takes when it is complete. Both bulletins can be under way at once at
+// most, the plain one closed before the ANSI one is made.
+constexpr std::size_t kPathMax = PATH_MAX;
+struct Aside {
+  std::atomic<bool> pending{false};  // the file at `path` is ours and unfinished
+  char path[kPathMax];
+  char final[kPathMax];
+};
+Aside gAside[2];
+
+// The name a file written through `path` finally has: symbolic links at its
+// last component are followed, so that a bulletin kept as a link to a file
+// elsewhere is replaced where that file lives and the link stays. The name
+// need not exist. False with `error` set when the links cannot be followed.
+bool FinalName(const char* path, char (&name)[kPathMax], int& error) {
+  std::size_t length = std::strlen(path);
+  if (length >= kPathMax) {
+    error = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(name, path, length + 1);
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(name, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    if (hops == 40) {
+      error = ELOOP;
+      return false;
+    }
+    char target[kPathMax];
+    ssize_t got = ::readlink(name, target, sizeof target - 1);
+    if (got < 0) {
+      error = errno;
+      return false;
+    }
+    auto targetLength = static_cast<std::size_t>(got);
+    target[targetLength] = '\0';
+    // A relative target is relative to the folder of the link.
+    const char* slash = std::strrchr(name, '/');
+    std::size_t folder = target[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
+    if (folder + targetLength >= kPathMax) {
+      error = ENAMETOOLONG;
+      return false;
+    }
+    std::memcpy(name + folder, target, targetLength + 1);
+  }
 }
+
+// "folder/.name.zelto-PID-N" beside "folder/name": hidden from file lists,
+// and telling whose it is should a run be killed outright and leave it.
+bool AsideName(const char* final, unsigned attempt, char (&name)[kPathMax]) {
+  const char* slash = std::strrchr(final, '/');
+  std::size_t folder = slash == nullptr ? 0 : static_cast<std::size_t>(slash - final) + 1;
+  const char* base = final + folder;
+  std::size_t baseLength = std::strlen(base);
+  if (baseLength > 200) baseLength = 200;  // room for the suffix within a name's 255 bytes
+  char suffix[48];
+  char* out = suffix;
+  for (const char* c = ".zelto-"; *c != '\0'; ++c) *out++ = *c;
+  auto number = [&out](unsigned long value) {
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0) *out++ = digits[--count];
+  };
+  number(static_cast<unsigned long>(::getpid()));
+  *out++ = '-';
+  number(attempt);
+  auto suffixLength = static_cast<std::size_t>(out - suffix);
+  if (folder + 1 + baseLength + suffixLength >= kPathMax) return false;
+  std::memcpy(name, final, folder);
+  name[folder] = '.';
+  std::memcpy(name + folder + 1, base, baseLength);
+  std::memcpy(name + folder + 1 + baseLength, suffix, suffixLength);
+  name[folder + 1 + baseLength + suffixLength] = '\0';
+  return true;
+}
+
+Outcome Forbidden(int cause) { return {kAccessDenied, Op::kCreate, cause}; }
 
 }  // namespace
 
@@ -46,66 +123,148 @@ RecordFile::~RecordFile() {
   Unregister(this);
 }
 
-Outcome RecordFile::Attach(const char* path, std::size_t recordLength, bool writing) {
-  Op op = writing ? Op::kCreate : Op::kOpen;
-  if (open_) return {kAccessDenied, op, kCauseAlreadyOpen};  // a handle is opened once at a time
-  if (Outcome injected = fault::Next(op)) return injected;
-  recordLength_ = recordLength;
+Outcome RecordFile::Attached(int fd, bool writing) {
+  fd_ = fd;
+  open_ = true;
   writing_ = writing;
   failed_ = false;
-  standard_ = path[0] == '\0';
-  if (standard_) {
-    int fd = writing ? 1 : 0;
-    if (!process::StandardStreamOpen(fd)) return {kNotOpen, op, kCauseStreamClosed};
-    fd_ = fd;
-    open_ = true;
-    if (!writing && keepStream_) return Outcome::Ok();  // go on with the stream and its read-ahead
-    begin_ = end_ = 0;
-    off_t here = writing ? -1 : ::lseek(fd, 0, SEEK_CUR);
-    position_ = here > 0 ? static_cast<std::uint64_t>(here) : 0;
-  } else {
-    int fd = OpenRetrying(path, writing ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR);
-    if (fd < 0) return SystemFailure(errno, op, path);
-    fd_ = fd;
-    open_ = true;
-    begin_ = end_ = 0;
-    position_ = 0;
-  }
+  begin_ = end_ = 0;
+  held_.store(0);
+  Op op = writing ? Op::kCreate : Op::kOpen;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     int error = errno;
     Forget();
     return SystemFailure(error, op);
   }
+  regular_ = S_ISREG(info.st_mode);
   streaming_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
-  if (!standard_) {
-    if (!writing && S_ISFIFO(info.st_mode)) {
-      // Holding a FIFO for reading and writing would make the run its own
-      // writer, waiting for itself for ever; read it as a reader only, so
-      // that it ends when its writers are done.
-      int reader = OpenRetrying(path, O_RDONLY);
-      int error = errno;
-      ::close(fd_);
-      fd_ = reader;
-      if (reader < 0) {
-        open_ = false;
-        return SystemFailure(error, op, path);
-      }
-    }
-    int mode = ::fcntl(fd_, F_GETFL);
-    if (mode >= 0) ::fcntl(fd_, F_SETFL, mode & ~O_NONBLOCK);
-  }
-  size_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+  size_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
   if (writing) Register(this);
   return Outcome::Ok();
 }
 
-Outcome RecordFile::Create(const char* path, std::size_t recordLength) {
-  return Attach(path, recordLength, true);
+Outcome RecordFile::Create(const char* path, std::size_t recordLength, Replace how) {
+  if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
+  if (Outcome injected = fault::Next(Op::kCreate)) return injected;
+  recordLength_ = recordLength;
+  position_ = 0;
+  standard_ = path[0] == '\0';
+  if (standard_) {
+    if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, kCauseStreamClosed};
+    // Standard output sent to the user file would write it all the same.
+    struct stat info {};
+    if (::fstat(1, &info) == 0)
+      if (int cause = guard::Forbidden(info, how == Replace::kWhole)) return Forbidden(cause);
+    return Attached(1, true);
+  }
+  if (how == Replace::kWhole) return CreateWhole(path);
+  if (int cause = guard::ForbiddenName(path)) return Forbidden(cause);
+  // Whatever has the name goes, a planted link included, and the work file
+  // is made anew where no link can lead the writes elsewhere.
+  if (::unlink(path) != 0 && errno != ENOENT) return SystemFailure(errno, Op::kCreate, path);
+  int fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) return SystemFailure(errno, Op::kCreate, path);
+  guard::NoteWorkFile(fd);
+  return Attached(fd, true);
+}
+
+Outcome RecordFile::CreateWhole(const char* path) {
+  int slot = gAside[0].pending.load() ? 1 : 0;
+  Aside& aside = gAside[slot];
+  int error = 0;
+  if (!FinalName(path, aside.final, error)) return SystemFailure(error, Op::kCreate, path);
+  struct stat old {};
+  bool exists = ::stat(aside.final, &old) == 0;
+  if (!exists && errno != ENOENT) return SystemFailure(errno, Op::kCreate, aside.final);
+  if (exists) {
+    if (int cause = guard::Forbidden(old, true)) return Forbidden(cause);
+    if (!S_ISREG(old.st_mode)) return PutInPlace(aside.final);
+    // Written aside or not, a bulletin that the run may not write stays as
+    // it is: its protection is the sysop's word.
+    if (::faccessat(AT_FDCWD, aside.final, W_OK, AT_EACCESS) != 0)
+      return SystemFailure(errno, Op::kCreate, aside.final);
+  }
+  int fd = -1;
+  {
+    // A signal between the making of the file and its noting would leave it.
+    signals::Hold hold;
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      if (!AsideName(aside.final, attempt, aside.path)) {
+        errno = ENAMETOOLONG;
+        break;
+      }
+      // A new file gets the usual mode of a new file; one that replaces
+      // another gets its mode below, and nobody else may open it before.
+      fd = OpenFile(aside.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, exists ? 0600 : 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    error = errno;
+    if (fd >= 0) aside.pending.store(true);
+  }
+  if (fd < 0) {
+    // A folder where the run may not make a file, but the bulletin in it is
+    // the run's to write: written in place, as before.
+    if (exists && (error == EACCES || error == EPERM)) return PutInPlace(aside.final);
+    return SystemFailure(error, Op::kCreate, aside.final);
+  }
+  aside_ = slot + 1;
+  if (exists) {
+    // The owner first: a change of owner clears the set-id bits of the mode.
+    // The run may not be allowed to give the file away; it keeps the mode.
+    (void)::fchown(fd, old.st_uid, old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
+  }
+  return Attached(fd, true);
+}
+
+// The bulletin written where it is, truncated first.
+Outcome RecordFile::PutInPlace(const char* path) {
+  int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return SystemFailure(errno, Op::kCreate, path);
+  return Attached(fd, true);
 }
 
 Outcome RecordFile::Open(const char* path, std::size_t recordLength) {
-  return Attach(path, recordLength, false);
+  if (open_) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
+  if (Outcome injected = fault::Next(Op::kOpen)) return injected;
+  recordLength_ = recordLength;
+  standard_ = path[0] == '\0';
+  if (standard_) {
+    if (!process::StandardStreamOpen(0)) return {kNotOpen, Op::kOpen, kCauseStreamClosed};
+    if (keepStream_) {  // go on with the stream and its read-ahead
+      fd_ = 0;
+      open_ = true;
+      writing_ = false;
+      return Outcome::Ok();
+    }
+    off_t here = ::lseek(0, 0, SEEK_CUR);
+    if (Outcome outcome = Attached(0, false)) return outcome;
+    position_ = here > 0 ? static_cast<std::uint64_t>(here) : 0;
+    return Outcome::Ok();
+  }
+  position_ = 0;
+  int fd = OpenFile(path, O_RDWR);
+  if (fd < 0) return SystemFailure(errno, Op::kOpen, path);
+  if (Outcome outcome = Attached(fd, false)) return outcome;
+  if (streaming_) {
+    // Holding a FIFO for reading and writing would make the run its own
+    // writer, waiting for itself for ever; read it as a reader only, so
+    // that it ends when its writers are done.
+    int reader = OpenFile(path, O_RDONLY);
+    int error = errno;
+    ::close(fd_);
+    fd_ = reader;
+    if (reader < 0) {
+      open_ = false;
+      return SystemFailure(error, Op::kOpen, path);
+    }
+  }
+  return Outcome::Ok();
+}
+
+void RecordFile::Protect() const {
+  if (open_) guard::Protect(fd_);
 }
 
 Outcome RecordFile::Fill(std::size_t wanted) {
@@ -143,22 +302,38 @@ Outcome RecordFile::Read(void* record) {
   return Outcome::Ok();
 }
 
-Outcome RecordFile::Flush() {
-  std::size_t done = 0;
-  while (done < end_) {
-    ssize_t put = ::write(fd_, data() + done, end_ - done);
+Outcome RecordFile::WriteOut(const unsigned char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t put = ::write(fd_, bytes, length);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      // A failed buffer is dropped: nothing of it is written twice.
-      Outcome failure = put < 0 ? SystemFailure(errno, Op::kWrite) : Outcome{kShortWrite, Op::kWrite, kCauseShortWrite};
       failed_ = true;
-      end_ = 0;
-      return failure;
+      return put < 0 ? SystemFailure(errno, Op::kWrite) : Outcome{kShortWrite, Op::kWrite, kCauseShortWrite};
     }
-    done += static_cast<std::size_t>(put);
+    bytes += put;
+    length -= static_cast<std::size_t>(put);
   }
-  end_ = 0;
   return Outcome::Ok();
+}
+
+Outcome RecordFile::WriteHeld() {
+  flushing_.store(true);
+  // A failed buffer is dropped: nothing of it is written twice.
+  Outcome outcome = WriteOut(data(), held_.load());
+  held_.store(0);
+  flushing_.store(false);
+  return outcome;
+}
+
+Outcome RecordFile::Flush() {
+  if (held_.load() == 0) return Outcome::Ok();
+  // A regular file takes a buffer at once, so the signals wait for it; a
+  // pipe may take its time, and a break must still end the run.
+  if (regular_) {
+    signals::Hold hold;
+    return WriteHeld();
+  }
+  return WriteHeld();
 }
 
 Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
@@ -170,16 +345,15 @@ Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
     return injected;
   }
   const auto* from = static_cast<const unsigned char*>(bytes);
-  while (length > 0) {
-    if (end_ == capacity())
-      if (Outcome outcome = Flush()) return outcome;
-    std::size_t room = capacity() - end_;
-    std::size_t part = length < room ? length : room;
-    std::memcpy(data() + end_, from, part);
-    end_ += part;
-    from += part;
-    length -= part;
+  if (writeThrough_) return WriteOut(from, length);
+  std::size_t held = held_.load(std::memory_order_relaxed);
+  if (length > capacity() - held) {
+    if (Outcome outcome = Flush()) return outcome;
+    held = 0;
   }
+  if (length > capacity()) return WriteOut(from, length);
+  std::memcpy(data() + held, from, length);
+  held_.store(held + length, std::memory_order_release);
   return Outcome::Ok();
 }
 
@@ -223,20 +397,48 @@ Outcome RecordFile::Close() {
   }
   if (standard_) {
     keepStream_ = !writing_;
-    Unregister(this);
-    open_ = false;
+    Detach();
     return Outcome::Ok();
   }
+  if (aside_ != 0) {
+    // The new bulletin on disk before it takes the old one's place, so that
+    // a crash leaves one or the other whole.
+    int synced;
+    do {
+      synced = ::fsync(fd_);
+    } while (synced != 0 && errno == EINTR);
+    if (synced != 0) {
+      int error = errno;
+      Forget();
+      return SystemFailure(error, Op::kClose);
+    }
+  }
   int fd = fd_;
+  int slot = aside_;
+  aside_ = 0;
   Detach();
   // Linux has closed the descriptor even when close reports an error, so
   // it is never retried; the error itself still fails the run.
-  if (::close(fd) != 0 && errno != EINTR) return SystemFailure(errno, Op::kClose);
+  int error = ::close(fd) != 0 && errno != EINTR ? errno : 0;
+  if (slot != 0) {
+    Aside& aside = gAside[slot - 1];
+    if (error == 0 && ::rename(aside.path, aside.final) != 0) error = errno;
+    if (error != 0) ::unlink(aside.path);
+    aside.pending.store(false);
+    if (error != 0) return SystemFailure(error, Op::kClose, aside.final);
+  }
+  if (error != 0) return SystemFailure(error, Op::kClose);
   return Outcome::Ok();
 }
 
 void RecordFile::Forget() {
   if (open_ && !standard_) ::close(fd_);
+  if (aside_ != 0) {
+    Aside& aside = gAside[aside_ - 1];
+    ::unlink(aside.path);
+    aside.pending.store(false);
+    aside_ = 0;
+  }
   Detach();
 }
 
@@ -244,15 +446,33 @@ void RecordFile::Detach() {
   Unregister(this);
   open_ = false;
   end_ = begin_ = 0;
+  held_.store(0);
 }
 
-void RecordFile::FlushAll() {
-  for (RecordFile* file : gWriters)
-    if (file != nullptr && file->open_ && !file->failed_) (void)file->Flush();
+void RecordFile::AbandonAll() {
+  for (Aside& aside : gAside)
+    if (aside.pending.exchange(false)) ::unlink(aside.path);
+  for (std::atomic<RecordFile*>& slot : gWriters) {
+    RecordFile* file = slot.load();
+    // A flush under way on a pipe is left alone: what of it has gone is not
+    // known, and nothing may be written twice.
+    // A bulletin written aside has just been removed.
+    if (file == nullptr || !file->open_ || file->failed_ || file->aside_ != 0 || file->flushing_.load()) continue;
+    std::size_t held = file->held_.exchange(0);
+    const unsigned char* at = file->data();
+    while (held > 0) {
+      ssize_t put = ::write(file->fd_, at, held);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      at += put;
+      held -= static_cast<std::size_t>(put);
+    }
+  }
 }
 
 Outcome DeleteFile(const char* path) {
   if (Outcome injected = fault::Next(Op::kDelete)) return injected;
+  if (int cause = guard::ForbiddenName(path)) return {kAccessDenied, Op::kDelete, cause};
   if (::unlink(path) != 0) return SystemFailure(errno, Op::kDelete, path);
   return Outcome::Ok();
 }

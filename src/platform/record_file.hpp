@@ -6,12 +6,25 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/errors.hpp"
 
 namespace zelto::platform {
+
+// How Create puts a new file in the place of whatever its path names.
+enum class Replace : unsigned char {
+  // A work file: the old name is removed (a link is removed, never followed)
+  // and a fresh regular file made in its place.
+  kFresh,
+  // A bulletin that callers may be reading: written aside in the same folder
+  // and renamed over the old one when it is complete, so that a reader sees
+  // the old one or the new one whole. Written in place where that cannot be:
+  // a device, a FIFO, or a folder where the run may not make a file.
+  kWhole,
+};
 
 class RecordFile {
  public:
@@ -21,9 +34,10 @@ class RecordFile {
   ~RecordFile();
 
   // An empty path is standard output for Create and standard input for Open.
-  // Create makes the file anew and empty; Open takes an existing file for
+  // Create makes the file anew and empty, and never replaces or writes the
+  // user file or zelto.cfg (kAccessDenied); Open takes an existing file for
   // reading and writing, at its first record.
-  Outcome Create(const char* path, std::size_t recordLength);
+  Outcome Create(const char* path, std::size_t recordLength, Replace how);
   Outcome Open(const char* path, std::size_t recordLength);
 
   // One whole record; a file that ends inside it or before it gives
@@ -38,9 +52,14 @@ class RecordFile {
   Outcome WritePiece(const void* bytes, std::size_t length);
   // True when the byte position has reached the file's size.
   Outcome AtEnd(bool& atEnd);
+  // For a file replaced whole, Close also puts it on disk and in its place.
   Outcome Close();
 
   bool IsOpen() const { return open_; }
+
+  // Keeps the open file from being replaced or deleted for the rest of the
+  // run: the user file and zelto.cfg are only ever read.
+  void Protect() const;
 
   // Gives the file a larger buffer of its own: the user file, read four
   // times through, reads in larger pieces. Called while the file is closed.
@@ -49,9 +68,16 @@ class RecordFile {
     externalSize_ = size;
   }
 
-  // Writes out what the open files hold in their buffers, so that a run that
-  // stops leaves every file as far as it got. Errors are ignored.
-  static void FlushAll();
+  // Writes every record as it comes, so that a write that fails is found at
+  // the record that meets it. Called while the file is closed.
+  void WriteThrough() { writeThrough_ = true; }
+
+  // For a run that ends before it is complete (a failure stop, a signal):
+  // what the open files hold in their buffers is written out, whole pieces
+  // only, so that every file is left as far as it got; a file being written
+  // aside to replace another whole is removed, leaving the old one as it
+  // was. Errors are ignored. Safe to call from a signal handler.
+  static void AbandonAll();
 
  private:
   // Large enough that the work files of 1024 users (42 to 54 KB) fill it
@@ -62,10 +88,14 @@ class RecordFile {
   unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
 
-  Outcome Attach(const char* path, std::size_t recordLength, bool writing);
+  Outcome Attached(int fd, bool writing);
+  Outcome CreateWhole(const char* path);
   Outcome Flush();
+  Outcome WriteHeld();
+  Outcome WriteOut(const unsigned char* bytes, std::size_t length);
   Outcome Fill(std::size_t wanted);
-  void Forget();  // closes the descriptor, ignoring errors
+  Outcome PutInPlace(const char* path);
+  void Forget();  // closes the descriptor, ignoring errors; drops a file written aside
   void Detach();  // drops the descriptor without closing it
 
   // Every member starts as zero, so that the files the stages keep in static
@@ -74,22 +104,29 @@ class RecordFile {
   bool open_ = false;
   bool standard_ = false;
   bool writing_ = false;
+  bool regular_ = false;    // a regular file: its flushes are never cut short
   bool streaming_ = false;  // a pipe or socket: no size, at its end when drained
   bool failed_ = false;
+  bool writeThrough_ = false;
   // Standard input cannot be reopened at its start: a second Open goes on
   // from where the first one stopped, with what it had read ahead.
   bool keepStream_ = false;
+  int aside_ = 0;  // the slot of the file written aside, counted from 1, or 0
   std::size_t recordLength_ = 0;
   std::uint64_t position_ = 0;
   std::uint64_t size_ = 0;
-  std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
-  std::size_t end_ = 0;    // for writing, end_ is the number of bytes held
+  std::size_t begin_ = 0;  // for reading, unread bytes are [begin_, end_)
+  std::size_t end_ = 0;
+  // For writing, the bytes held: whole pieces, as the signal handler may
+  // write them out at any moment.
+  std::atomic<std::size_t> held_{0};
+  std::atomic<bool> flushing_{false};
   unsigned char* external_ = nullptr;
   std::size_t externalSize_ = 0;
   std::array<unsigned char, kBufferSize> buffer_{};
 };
 
-// Deletes the named file.
+// Deletes the named file; never the user file or zelto.cfg (kAccessDenied).
 Outcome DeleteFile(const char* path);
 
 }  // namespace zelto::platform

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/descriptors.hpp"
 #include "platform/fault.hpp"
+#include "platform/guard.hpp"
 
 namespace zelto::platform {
 
@@ -15,17 +17,16 @@ TextFile::~TextFile() {
 Outcome TextFile::Open(const char* path) {
   if (fd_ >= 0) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
   if (Outcome injected = fault::Next(Op::kOpen)) return injected;
-  int fd;
-  do {
-    fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenFile(path, O_RDONLY);
   if (fd < 0) return SystemFailure(errno, Op::kOpen, path);
-  int mode = ::fcntl(fd, F_GETFL);
-  if (mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
   fd_ = fd;
   begin_ = end_ = 0;
   ended_ = false;
   return Outcome::Ok();
+}
+
+void TextFile::Protect() const {
+  if (fd_ >= 0) guard::Protect(fd_);
 }
 
 Outcome TextFile::Next(int& byte) {

@@ -16,6 +16,8 @@ class TextFile {
   ~TextFile();
 
   Outcome Open(const char* path);
+  // Keeps the open file from being replaced or deleted for the rest of the run.
+  void Protect() const;
   // The next byte, 0 to 255, or -1 at the end of the file.
   Outcome Next(int& byte);
   Outcome Close();

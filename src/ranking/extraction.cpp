@@ -59,7 +59,7 @@ void ExtractCategory(Category category) {
 
   static platform::RecordFile workFile;
   static StatRecord stat;
-  Check(workFile.Create(extraction.workFile, sizeof(StatRecord)), extraction.stage, kWorkFile);
+  Check(workFile.Create(extraction.workFile, sizeof(StatRecord), platform::Replace::kFresh), extraction.stage, kWorkFile);
   // Back to the first record: the census, or the stage before, left the user
   // file at its end.
   Check(gUserFile.Close(), extraction.stage, kUserFile);

@@ -100,7 +100,7 @@ void RankCategory(Category category) {
 
   static platform::RecordFile ranked;
   static RankedStatRecord place;
-  Check(ranked.Create(ranking.ranked, sizeof(RankedStatRecord)), ranking.stage, kRankedFile);
+  Check(ranked.Create(ranking.ranked, sizeof(RankedStatRecord), platform::Replace::kFresh), ranking.stage, kRankedFile);
   std::int32_t points = gUserCount;
   for (std::size_t i = 0; i < slots; ++i) {
     StoreName(place.name, gSlotTable[i].name);

@@ -30,7 +30,7 @@ void SelectTopFifteen() {
   static platform::RecordFile top;
   static TotalRecord record;
   Check(totals.Open(work_file::kTotals, sizeof(TotalRecord)), Stage::kTopFifteen, kTotalsFile);
-  Check(top.Create(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kTopFifteen, kTopFile);
+  Check(top.Create(work_file::kTopFifteen, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTopFifteen, kTopFile);
   for (TotalRecord& slot : gTopTable) slot.total.set(0);
 
   // Fifteen slots, so a plain pass per record costs little: the record goes

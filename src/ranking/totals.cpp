@@ -83,7 +83,11 @@ void TotalsStage() {
   static RankedStatRecord place;
   static TotalRecord user;
 
-  Check(totals.Create(work_file::kTotals, sizeof(TotalRecord)), Stage::kTotals, kTotalsFile);
+  // Record by record, so that a disk that fills stops the run at the user
+  // whose total met it, with the progress shown up to that user.
+  totals.WriteThrough();
+  Check(totals.Create(work_file::kTotals, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTotals,
+        kTotalsFile);
   Check(uploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);
   for (;;) {
     bool atEnd = false;

@@ -21,6 +21,9 @@ void Census() {
 
   gUserFile.UseBuffer(gUserFileBuffer, sizeof gUserFileBuffer);
   Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), Stage::kCensus, 1);
+  // Opened for reading and writing, and only ever read: no file the run
+  // makes, replaces or deletes may be this one.
+  gUserFile.Protect();
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
   const unsigned char* record = nullptr;

@@ -60,6 +60,7 @@ void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
 void ConfigurationStage() {
   static platform::TextFile file;
   Check(file.Open("zelto.cfg"), Stage::kConfiguration, 1);
+  file.Protect();
   ConfigReader reader(file);
   for (ConfiguredLine& line : gConfiguredLines) ReadLine(reader, line);
   Check(file.Close(), Stage::kConfiguration, 1);

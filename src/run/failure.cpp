@@ -30,7 +30,7 @@ std::string_view FormatFailure(int number, Stage stage, int file, platform::Op o
 }
 
 void FailureStop(const platform::Outcome& failure, Stage stage, int file) {
-  platform::RecordFile::FlushAll();
+  platform::RecordFile::AbandonAll();
   char buffer[40];
   platform::process::WriteStandardOutput(FormatFailure(failure.number, stage, file, failure.op, buffer));
   platform::process::Exit(failure.number);

@@ -2,6 +2,7 @@
 
 #include "bulletin/bulletin_stage.hpp"
 #include "platform/console.hpp"
+#include "platform/folder_lock.hpp"
 #include "ranking/extraction.hpp"
 #include "ranking/rank_category.hpp"
 #include "ranking/top_fifteen.hpp"
@@ -15,6 +16,8 @@
 namespace zelto {
 
 void RunSequence() {
+  // A second run started in this folder waits here for the first to end.
+  platform::LockCurrentFolder();
   ConfigurationStage();
   Census();
   // Nothing has been written to the console so far: a failure above leaves

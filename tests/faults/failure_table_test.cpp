@@ -145,7 +145,9 @@ const Row kRows[] = {
     {"UserFileFromEmptyStandardInput", [](Setting& s) { Configure(s, "", "ansi.txt", "plain.txt"); return ""; }, 100,
      Report(100, "0002:0103"), kNone},
     // The work files.
-    {"NoHandleForTheFirstWorkFile", [](Setting& s) { s.launch.fileLimit = 4; return ""; }, 4, Report(4, "0003:0102"), kNone},
+    // Standard input, output and error, the folder's lock, the user file: the
+    // first work file finds no handle.
+    {"NoHandleForTheFirstWorkFile", [](Setting& s) { s.launch.fileLimit = 5; return ""; }, 4, Report(4, "0003:0102"), kNone},
     {"WorkFolderNotWritable",
      [](Setting& s) {
        OpenToAnyone(s);
@@ -158,14 +160,16 @@ const Row kRows[] = {
     {"TotalsFileIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "totalq.dat"); return ""; }, 5,
      Report(5, "000A:0102"),
      {"ul.dat", "call.dat", "post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat"}},
-    {"TopFileReadOnly",
+    // A work file left read-only is replaced by a fresh one all the same: the
+    // folder is the run's to write.
+    {"ReadOnlyTopFileIsReplaced",
      [](Setting& s) {
        OpenToAnyone(s);
        WriteFile(s.folder / "top15q.dat", "");
        Mode(s.folder / "top15q.dat", 0444);
        return "";
      },
-     5, Report(5, "000B:0202"), kAllWorkFiles},
+     0, "", kNone},
     {"WorkFilesOnAFullDisk",
      [](Setting& s) {
        // 2000 users make an "ul.dat" of 82000 bytes, more than the disk holds.

@@ -1,8 +1,9 @@
 // Fault injection through the failure seam of zelto-faulty: every file
 // operation of a complete run on a small user file is made to fail in turn,
 // and each of those runs must stop at once with the right report, the right
-// exit status, exactly the work files made so far, and those files holding
-// exactly what was written before the failure.
+// exit status, exactly the work files made so far, those files holding
+// exactly what was written before the failure, and yesterday's bulletins
+// untouched unless tonight's was complete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,7 +68,11 @@ struct FileState {
   std::size_t size = 0;
   bool prefix = false;
   bool whole = false;
+  bool yesterday = false;  // a bulletin still as the night before
 };
+
+// Yesterday's bulletins, in place before every run.
+std::string Yesterday(const std::string& name) { return "yesterday's " + name + "\r\n"; }
 struct Outcome {
   std::string fault;
   Ending ending;
@@ -89,6 +94,7 @@ class Fixture {
     Scratch run("faults-run");
     WriteFile(run / "users.dat", users_);
     WriteFile(run / "zelto.cfg", config_);
+    for (const char* bulletin : {"plain.txt", "ansi.txt"}) WriteFile(run / bulletin, Yesterday(bulletin));
     Launch launch(ZELTO_FAULTY, run.path());
     Scratch counter("faults-count");
     if (!fault.empty()) launch.environment.push_back("ZELTO_FAULT=" + fault);
@@ -100,7 +106,7 @@ class Fixture {
     for (const std::string& name : Listing(run.path())) {
       if (name == "users.dat" || name == "zelto.cfg") continue;
       std::string bytes = fs::is_regular_file(run / name) ? ReadFile(run / name) : std::string();
-      FileState state{bytes.size(), false, false};
+      FileState state{bytes.size(), false, false, bytes == Yesterday(name)};
       auto reference = reference_.find(name);
       if (reference != reference_.end()) {
         state.prefix = reference->second.compare(0, bytes.size(), bytes) == 0 && bytes.size() <= reference->second.size();
@@ -301,7 +307,7 @@ TEST(FaultInjection, EveryOperationFailsCleanly) {
     if (n == 0) continue;
     std::set<std::string> expected, found;
     for (const Made& made : kMade)
-      if (created[made.name] < n && (made.deletedAs == 0 || n <= deleted[made.name])) expected.insert(made.name);
+      if (made.record == 0 || (created[made.name] < n && n <= deleted[made.name])) expected.insert(made.name);
     for (const auto& [name, state] : outcome.files) found.insert(name);
     if (found != expected) {
       std::string list;
@@ -313,6 +319,15 @@ TEST(FaultInjection, EveryOperationFailsCleanly) {
       auto file = outcome.files.find(made.name);
       if (file == outcome.files.end()) continue;
       const FileState& state = file->second;
+      // A bulletin is replaced whole when it is closed, and not before.
+      bool closed = false;
+      for (std::size_t before = created[made.name] + 1; before < n; ++before)
+        if (at[before] == Location{made.stage, made.file, 6}) closed = true;
+      if (made.record == 0) {
+        if (closed && !state.whole) problem(outcome, std::string(made.name) + " was closed but is not tonight's whole");
+        if (!closed && !state.yesterday) problem(outcome, std::string(made.name) + " is not yesterday's");
+        continue;
+      }
       if (!state.prefix) {
         problem(outcome, std::string(made.name) + " is not what the complete run writes, as far as it got");
         continue;
@@ -325,7 +340,7 @@ TEST(FaultInjection, EveryOperationFailsCleanly) {
                             (at[n].op == 3 || at[n].op == 5);
       if (deferred && std::string(made.name) == "totalq.dat") {
         if (state.size % made.record != 0) problem(outcome, "totalq.dat holds a partial record");
-      } else if (made.record != 0) {
+      } else {
         std::size_t writes = 0;
         for (std::size_t before = created[made.name] + 1; before < n; ++before)
           if (at[before] == Location{made.stage, made.file, 4}) ++writes;
@@ -334,9 +349,6 @@ TEST(FaultInjection, EveryOperationFailsCleanly) {
                                std::to_string(writes) + " records");
       }
       // A file closed before the failure is complete.
-      bool closed = false;
-      for (std::size_t before = created[made.name] + 1; before < n; ++before)
-        if (at[before] == Location{made.stage, made.file, 6}) closed = true;
       if (closed && !state.whole) problem(outcome, std::string(made.name) + " was closed but is not complete");
     }
   }

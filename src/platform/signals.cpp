@@ -1,0 +1,85 @@
+#include "platform/signals.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "platform/console.hpp"
+#include "platform/record_file.hpp"
+
+namespace zelto::platform::signals {
+namespace {
+
+sigset_t gHeld;  // every signal this file handles
+
+// The keyboard break, SIGTERM and SIGHUP. The run ends here and now: the
+// stages hold nothing that must be undone, and the work files stay as they
+// are, every record written so far whole on disk; only a bulletin still being
+// written is removed, so that yesterday's stays in place.
+void OnEnd(int number, siginfo_t* info, void*) {
+  RecordFile::AbandonAll();
+  if (number == SIGINT) {
+    // A signal that the kernel raised (the terminal's interrupt key) has a
+    // positive code; one sent by another process has not.
+    console::ShowBreak(info != nullptr && info->si_code > 0);
+    ::_exit(255);
+  }
+  console::ShowEnd();
+  // End by the same signal, so that whoever started the run sees what ended it.
+  ::signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);
+  ::_exit(128 + number);
+}
+
+void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  action.sa_mask = gHeld;
+  ::sigaction(number, &action, nullptr);
+}
+
+// The terminal's stop key: the terminal gets its own colours back while the
+// run is stopped, and the run's colours again when it goes on.
+void OnStop(int number, siginfo_t*, void*) {
+  int saved = errno;
+  console::Suspend();
+  ::signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);  // stopped here until continued
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  Install(number, OnStop);
+  console::Resume();
+  errno = saved;
+}
+
+bool IgnoredAtStart(int number) {
+  struct sigaction before {};
+  return ::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void Start() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+  sigemptyset(&gHeld);
+  for (int number : kEnding) sigaddset(&gHeld, number);
+  sigaddset(&gHeld, SIGTSTP);
+  for (int number : kEnding)
+    if (!IgnoredAtStart(number)) Install(number, OnEnd);
+  if (!IgnoredAtStart(SIGTSTP)) Install(SIGTSTP, OnStop);
+}
+
+Hold::Hold() { ::sigprocmask(SIG_BLOCK, &gHeld, &before_); }
+
+Hold::~Hold() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+}  // namespace zelto::platform::signals
