@@ -3,6 +3,7 @@
 #ifdef ZELTO_FAULT_INJECTION
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,14 @@ namespace {
 // that the disk takes only in part. "N:KIND:OP" counts only operations of
 // one kind (open, create, read, write, eof, close, delete), so that
 // "1:ENOENT:delete" stops a run at its clean-up with every work file kept.
+// KIND "SIGINT", "SIGTERM" or "SIGHUP" sends the run that signal just before
+// operation N, as a sysop's key or a shutdown would at that moment.
 // ZELTO_FAULT_COUNT=FILE writes the number of operations counted to FILE
 // when the run ends.
 long gTarget = -1;
 int gKind = 0;  // errno, or -1 for "short"
 int gOnly = 0;  // count only this Op, or 0 for all
+int gSignal = 0;  // the signal to raise at operation N, or 0
 long gCount = 0;
 bool gConfigured = false;
 
@@ -59,6 +63,12 @@ void Configure() {
   const char* op = std::strchr(rest + 1, ':');
   std::size_t length = op != nullptr ? static_cast<std::size_t>(op - rest - 1) : std::strlen(rest + 1);
   std::memcpy(kind, rest + 1, length < sizeof kind - 1 ? length : sizeof kind - 1);
+  constexpr struct {
+    const char* name;
+    int number;
+  } kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& signal : kSignals)
+    if (std::strcmp(signal.name, kind) == 0) gSignal = signal.number;
   gKind = ErrnoByName(kind);
   if (op != nullptr) gOnly = OpByName(op + 1);
 }
@@ -69,6 +79,10 @@ Outcome Next(Op op) {
   if (!gConfigured) Configure();
   if (gOnly != 0 && static_cast<int>(op) != gOnly) return {};
   if (++gCount != gTarget) return {};
+  if (gSignal != 0) {
+    ::raise(gSignal);
+    return {};
+  }
   if (gKind == -1) {
     if (op == Op::kRead) return {kShortRead, op, kCauseShortRead};
     if (op == Op::kWrite) return {kShortWrite, op, kCauseShortWrite};

@@ -104,6 +104,8 @@ Ending Spawn(const Launch& launch) {
   const bool drop = launch.unprivileged && ::geteuid() == 0;
   rlimit limit{};
   if (launch.fileLimit) limit.rlim_cur = limit.rlim_max = *launch.fileLimit;
+  rlimit sizeLimit{};
+  if (launch.fileSizeLimit) sizeLimit.rlim_cur = sizeLimit.rlim_max = *launch.fileSizeLimit;
   const bool outPipe = launch.output == Output::kPipe || launch.output == Output::kClosedPipe;
   if (launch.output == Output::kDescriptor && launch.outputFd < 0) throw std::invalid_argument("no output descriptor");
   if (launch.input == Input::kDescriptor && launch.inputFd < 0) throw std::invalid_argument("no input descriptor");
@@ -121,6 +123,7 @@ Ending Spawn(const Launch& launch) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
+    for (int number : launch.ignoredSignals) ::signal(number, SIG_IGN);
     if (::chdir(directory.c_str()) != 0) ::_exit(125);
     if (::dup2(errFds[1], 2) < 0) ::_exit(125);
     if (launch.input == Input::kClosed) {
@@ -142,6 +145,7 @@ Ending Spawn(const Launch& launch) {
     if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
       for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     if (launch.fileLimit && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+    if (launch.fileSizeLimit && ::setrlimit(RLIMIT_FSIZE, &sizeLimit) != 0) ::_exit(125);
     if (drop && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
                  ::setresuid(kNobody, kNobody, kNobody) != 0))
       ::_exit(126);
@@ -155,6 +159,7 @@ Ending Spawn(const Launch& launch) {
   ::close(errFds[1]);
   if (launch.output == Output::kClosedPipe) readers[0].Close();
   int pidFd = PidFd(pid);
+  if (launch.started) launch.started(pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardSeconds);
   int status = 0;
   bool reaped = false;
