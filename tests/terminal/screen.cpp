@@ -152,6 +152,8 @@ Session::Session(Screen& screen, const Launch& launch)
   if (::pipe2(ready, O_CLOEXEC) != 0) Fail("pipe2");
   ready[0] = Lift(ready[0]);
   ready[1] = Lift(ready[1]);
+  int jobPid[2];
+  if (::pipe2(jobPid, O_CLOEXEC) != 0) Fail("pipe2");
 
   pid_ = ::fork();
   if (pid_ < 0) Fail("fork");
@@ -185,20 +187,59 @@ Session::Session(Screen& screen, const Launch& launch)
     if (input < 0 || output < 0) die(6);
     if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(slave, 2) < 0) die(7);
     if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) die(8);
+    if (launch.asShellJob) {
+      pid_t job = ::fork();
+      if (job < 0) die(10);
+      if (job == 0) {
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        if (::tcsetpgrp(slave, ::getpid()) != 0) die(11);
+        ::signal(SIGTTOU, SIG_DFL);
+        ::execve(argv[0], argv.data(), envp.data());
+        die(9);
+      }
+      // The shell: it tells the job's pid, waits through the job's stops,
+      // and ends as the job ended.
+      ::close(ready[1]);
+      ::close(slave);
+      (void)!::write(jobPid[1], &job, sizeof job);
+      int status = 0;
+      for (;;) {
+        pid_t got = ::waitpid(job, &status, WUNTRACED);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == job && WIFSTOPPED(status)) continue;
+        break;
+      }
+      if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+      }
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     die(9);
   }
   ::close(ready[1]);
+  ::close(jobPid[1]);
+  program_ = pid_;
   int code = 0;
   ssize_t got;
   do got = ::read(ready[0], &code, sizeof code);
   while (got < 0 && errno == EINTR);
   ::close(ready[0]);
   if (got > 0) {
+    ::close(jobPid[0]);
     Reap(true);
     errno = code % 1000;
     Fail("starting " + launch.argv[0] + " failed at step " + std::to_string(code / 1000));
   }
+  if (launch.asShellJob) {
+    pid_t job = -1;
+    do got = ::read(jobPid[0], &job, sizeof job);
+    while (got < 0 && errno == EINTR);
+    if (got == sizeof job) program_ = job;
+  }
+  ::close(jobPid[0]);
 }
 
 Session::~Session() {
@@ -262,7 +303,7 @@ bool Session::PumpUntil(const std::function<bool()>& done) {
 }
 
 bool Session::Catches(int signal) const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream status("/proc/" + std::to_string(program_) + "/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("SigCgt:", 0) != 0) continue;
@@ -273,7 +314,7 @@ bool Session::Catches(int signal) const {
 }
 
 bool Session::Sleeping() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
   std::string line;
   std::getline(stat, line);
   std::size_t name = line.rfind(')');  // the name may hold spaces

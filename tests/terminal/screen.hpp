@@ -80,6 +80,10 @@ struct Launch {
   // Local modes taken off the terminal's cooked defaults, e.g. ECHO as by
   // "stty -echo".
   unsigned clearedLocalModes = 0;
+  // Run as a job-control shell runs a command: in a process group of its own,
+  // the terminal's foreground group, under a parent in the same session that
+  // waits for it. Only then does the stop key stop it.
+  bool asShellJob = false;
 };
 
 // One program on a new pseudo-terminal whose master end feeds `screen`.
@@ -97,7 +101,8 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  pid_t pid() const { return pid_; }
+  // The program's own process (under its shell when run as a job).
+  pid_t pid() const { return program_; }
 
   // Writes bytes to the master end, as if typed.
   void Type(std::string_view bytes);
@@ -118,7 +123,8 @@ class Session {
 
   Screen& screen_;
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // the child this session waits for
+  pid_t program_ = -1;  // the program itself
   bool exited_ = false;
   bool closed_ = false;
   int status_ = 0;
