@@ -55,6 +55,12 @@ char State(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
+// Feeds the screen what the program wrote before it stopped or went on.
+void Drain(Session& run) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  run.PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+}
+
 class EndingSignal : public testing::TestWithParam<int> {};
 
 TEST_P(EndingSignal, EndsByItWithTheTerminalsColoursBack) {
@@ -96,13 +102,12 @@ TEST(StopKey, GivesTheColoursBackWhileStoppedAndTakesThemAgain) {
   ASSERT_TRUE(run.PumpUntil([&] { return WaitingRun::Waiting(run, screen); })) << screen.Dump();
   ::kill(run.pid(), SIGTSTP);
   ASSERT_TRUE(run.PumpUntil([&] { return State(run.pid()) == 'T'; })) << "the run did not stop";
+  Drain(run);
   ExpectAttributesRestored(screen);
 
   ::kill(run.pid(), SIGCONT);
   ASSERT_TRUE(run.PumpUntil([&] { return State(run.pid()) != 'T' && run.Sleeping(); }));
-  // Pump a little more for the colour sequence written on the way back.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  run.PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+  Drain(run);
   CursorPosition at = screen.Cursor();
   screen.Feed("Y");
   Cell probe = screen.At(at.column, at.row);
