@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/descriptors.hpp"
+#include "platform/posix/descriptors.hpp"
 #include "platform/fault.hpp"
-#include "platform/guard.hpp"
+#include "platform/posix/guard.hpp"
 
 namespace zelto::platform {
 

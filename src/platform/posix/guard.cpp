@@ -1,4 +1,4 @@
-#include "platform/guard.hpp"
+#include "platform/posix/guard.hpp"
 
 #include "platform/errors.hpp"
 

@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/descriptors.hpp"
+#include "platform/posix/descriptors.hpp"
 #include "platform/fault.hpp"
-#include "platform/guard.hpp"
+#include "platform/posix/guard.hpp"
 #include "platform/process.hpp"
-#include "platform/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace zelto::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.hpp"
-#include "platform/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace zelto::platform::console {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/console.hpp"
 #include "platform/fault.hpp"
-#include "platform/signals.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace zelto::platform::process {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/descriptors.hpp"
+#include "platform/posix/descriptors.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
