@@ -13,6 +13,9 @@ inline constexpr int kColumns = 80;
 // Opens the terminal.
 void Start();
 
+// Whether there is a terminal to show the run on.
+bool Present();
+
 // Sets the PC text attribute for the text that follows: bits 0-3 foreground
 // (bit 3 bright), bits 4-6 background, bit 7 blink.
 void SetAttribute(std::uint8_t attribute);

@@ -83,9 +83,11 @@ void TotalsStage() {
   static RankedStatRecord place;
   static TotalRecord user;
 
-  // Record by record, so that a disk that fills stops the run at the user
-  // whose total met it, with the progress shown up to that user.
-  totals.WriteThrough();
+  // The progress counter shows the sysop how far the totals got, so on a
+  // screen the file is written record by record: a disk that fills stops the
+  // run at the user shown. Without a screen the files end the same either
+  // way, and the buffer saves a thousand writes.
+  if (platform::console::Present()) totals.WriteThrough();
   Check(totals.Create(work_file::kTotals, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTotals,
         kTotalsFile);
   Check(uploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);

@@ -48,6 +48,8 @@ constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 void Start() { gTerminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
+bool Present() { return gTerminal >= 0; }
+
 std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]) {
   int foreground = attribute & 0x07;
   bool bright = (attribute & 0x08) != 0;
