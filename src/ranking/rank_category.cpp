@@ -47,7 +47,7 @@ bool RanksBelow(const Candidate& a, const Candidate& b) {
 // that drops out next. A record enters while there is room; after that it
 // enters when it is at least as good as the top, because a later record
 // beats an earlier one of the same value.
-std::array<Candidate, kMaxUsers> gBest;
+std::array<Candidate, kMaxUsers> gBest{};
 
 // A reversed comparison puts the lowest-ranked candidate on top of the heap.
 bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a); }

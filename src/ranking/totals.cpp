@@ -40,6 +40,7 @@ char* PutNumber(char* out, std::int64_t value) {
 void ShowProgress() {
   // Wraps rather than overflows on a file that has grown past any real count.
   gProgressCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(gProgressCounter) + 1u);
+  if (!platform::console::Present()) return;
   char buffer[64];
   platform::console::PlaceCursor(kProgressColumn, kProgressRow);
   platform::console::Write(ProgressText(gProgressCounter, gUserCount, buffer));

@@ -69,7 +69,9 @@ std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]) {
   return {buffer, static_cast<std::size_t>(out - buffer)};
 }
 
+// Without a terminal there is nothing to show, and nothing is formatted.
 void SetAttribute(std::uint8_t attribute) {
+  if (gTerminal < 0) return;
   char buffer[32];
   std::string_view sgr = SgrFor(attribute, buffer);
   gAttribute = attribute;
@@ -78,6 +80,7 @@ void SetAttribute(std::uint8_t attribute) {
 }
 
 void Write(std::string_view text) {
+  if (gTerminal < 0) return;
   // UTF-8 is at most 3 bytes a glyph here, plus a forced wrap.
   char out[512];
   std::size_t used = 0;
@@ -111,6 +114,7 @@ void Clear() {
 }
 
 void PlaceCursor(int column, int row) {
+  if (gTerminal < 0) return;
   char buffer[32];
   char* out = buffer;
   auto number = [&out](int value) {

@@ -42,7 +42,7 @@ struct Aside {
   char path[kPathMax];
   char final[kPathMax];
 };
-Aside gAside[2];
+Aside gAside[2] = {};
 
 // The name a file written through `path` finally has: symbolic links at its
 // last component are followed, so that a bulletin kept as a link to a file
