@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.hpp"
+#include "platform/decimal.hpp"
 #include "platform/posix/signals.hpp"
 
 namespace zelto::platform::console {
@@ -113,20 +114,11 @@ void Clear() {
 void PlaceCursor(int column, int row) {
   char buffer[32];
   char* out = buffer;
-  auto number = [&out](int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) *out++ = digits[--count];
-  };
   *out++ = '\x1b';
   *out++ = '[';
-  number(row);
+  out = PutDecimal(out, row > 0 ? static_cast<unsigned long>(row) : 0);
   *out++ = ';';
-  number(column);
+  out = PutDecimal(out, column > 0 ? static_cast<unsigned long>(column) : 0);
   *out++ = 'H';
   Show(buffer, static_cast<std::size_t>(out - buffer));
   gColumn = column;

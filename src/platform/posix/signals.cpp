@@ -11,6 +11,17 @@ namespace {
 
 sigset_t gHeld;  // every signal this file handles
 
+// Delivers `number` again with its default action: the run ends, or stops,
+// by it as though nothing had caught it.
+void Redeliver(int number) {
+  ::signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);
+}
+
 // The keyboard break, SIGTERM and SIGHUP. The run ends here and now: the
 // stages hold nothing that must be undone, and the work files stay as they
 // are, every record written so far whole on disk; only a bulletin still being
@@ -25,12 +36,7 @@ void OnEnd(int number, siginfo_t* info, void*) {
   }
   console::ShowEnd();
   // End by the same signal, so that whoever started the run sees what ended it.
-  ::signal(number, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(number);
+  Redeliver(number);
   ::_exit(128 + number);
 }
 
@@ -47,12 +53,10 @@ void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
 void OnStop(int number, siginfo_t*, void*) {
   int saved = errno;
   console::Suspend();
-  ::signal(number, SIG_DFL);
+  Redeliver(number);  // stopped here until continued
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(number);  // stopped here until continued
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   Install(number, OnStop);
   console::Resume();
