@@ -3,6 +3,7 @@
 //
 //   zelto-mkusers [-o FILE] [TABLE]
 //   zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]
+//   zelto-mkusers --version
 //
 // In random mode "realistic" gives every user a handle of its own, as a BBS
 // does; "ties" and "extreme" do not.
@@ -200,6 +201,9 @@ void Write(std::FILE* file, const Output& out) {
   if (!ok || std::fflush(file) != 0) Die(std::string("write failed: ") + std::strerror(errno));
 }
 
+// Help and version on standard output; status 1 when they could not be written.
+int Answer(const char* text) { return std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,9 +223,11 @@ int main(int argc, char** argv) {
     else if (arg == "--seed") seed = static_cast<std::uint64_t>(Number(value(), 0));
     else if (arg == "--mix") mix = value();
     else if (arg == "-h" || arg == "--help") {
-      std::puts("usage: zelto-mkusers [-o FILE] [TABLE]\n"
-                "       zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]");
-      return 0;
+      return Answer("usage: zelto-mkusers [-o FILE] [TABLE]\n"
+                    "       zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]\n"
+                    "       zelto-mkusers --version\n");
+    } else if (arg == "-V" || arg == "--version") {
+      return Answer("zelto-mkusers " ZELTO_VERSION "\n");
     } else if (arg[0] == '-' && arg.size() > 1) Die("unknown option " + arg);
     else tablePath = argv[i];
   }

@@ -27,9 +27,6 @@ enum class Op : unsigned char {
   kDelete = 7,
 };
 
-// The outcome of a file operation: number 0 is success. A buffered write that
-// fails when the buffer is flushed at close still reports kWrite, so that the
-// failure names the operation that lost the data.
 // Why an operation failed, beyond its error number: the system's own errno,
 // or one of these causes of the program's own (all negative).
 inline constexpr int kCauseShortRead = -1;       // the file ends inside a record or before it
@@ -39,6 +36,9 @@ inline constexpr int kCauseAlreadyOpen = -4;     // a handle opened twice
 inline constexpr int kCauseProtected = -5;       // the file is the user file or zelto.cfg
 inline constexpr int kCauseWorkFileName = -6;    // a bulletin path that names a work file
 
+// The outcome of a file operation: number 0 is success. A buffered write that
+// fails when the buffer is flushed at close still reports kWrite, so that the
+// failure names the operation that lost the data.
 struct [[nodiscard]] Outcome {
   int number = 0;
   Op op = Op::kOpen;
@@ -57,5 +57,8 @@ int MapErrno(int error, const char* path = nullptr);
 inline Outcome SystemFailure(int error, Op op, const char* path = nullptr) {
   return {MapErrno(error, path), op, error};
 }
+
+// The system's own description of an errno, as a sysop would look it up.
+const char* SystemDescription(int error);
 
 }  // namespace zelto::platform

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -159,6 +160,17 @@ void Resume() {
   char buffer[32];
   std::string_view sgr = SgrFor(gAttribute, buffer);
   Emit(sgr.data(), sgr.size());
+}
+
+bool ShowsOn(int fd) {
+  struct stat console {};
+  struct stat other {};
+  if (gTerminal < 0 || ::fstat(gTerminal, &console) != 0 || ::fstat(fd, &other) != 0) return false;
+  return S_ISCHR(other.st_mode) && other.st_rdev == console.st_rdev;
+}
+
+void EndRow() {
+  if (gColumn != 1) LineEnd();
 }
 
 }  // namespace zelto::platform::console

@@ -62,4 +62,6 @@ int MapErrno(int error, const char* path) {
   }
 }
 
+const char* SystemDescription(int error) { return std::strerror(error); }
+
 }  // namespace zelto::platform
