@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -163,10 +162,9 @@ void Resume() {
 }
 
 bool ShowsOn(int fd) {
-  struct stat console {};
-  struct stat other {};
-  if (gTerminal < 0 || ::fstat(gTerminal, &console) != 0 || ::fstat(fd, &other) != 0) return false;
-  return S_ISCHR(other.st_mode) && other.st_rdev == console.st_rdev;
+  // The console is the controlling terminal, and only that terminal knows
+  // this process's session.
+  return gTerminal >= 0 && ::tcgetsid(fd) == ::getsid(0);
 }
 
 void EndRow() {
