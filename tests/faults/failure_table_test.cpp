@@ -301,6 +301,27 @@ const Row kRows[] = {
      },
      150, Report(150, "000D:0102"),
      "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system", kAllWorkFiles},
+    // The two files zelto only reads, and the work files, named as bulletins
+    // or reached by a work file's name.
+    {"PlainBulletinIsTheUserFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "./users.dat"); return ""; },
+     5, Report(5, "000D:0102"),
+     "cannot create the plain bulletin \"./users.dat\": it is the user file \"users.dat\"; zelto never writes it",
+     kAllWorkFiles},
+    {"AnsiBulletinIsTheConfiguration", [](Setting& s) { Configure(s, "users.dat", "zelto.cfg", "plain.txt"); return ""; },
+     5, Report(5, "000E:0102"), "cannot create the ANSI bulletin \"zelto.cfg\": it is zelto.cfg; zelto never writes it",
+     kAllWorkFiles},
+    {"PlainBulletinNamesAWorkFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "ul.dat"); return ""; }, 5,
+     Report(5, "000D:0102"),
+     "cannot create the plain bulletin \"ul.dat\": it names a work file of zelto's, which the run deletes at its end",
+     kAllWorkFiles},
+    {"UserFileNamedLikeAWorkFile",
+     [](Setting& s) {
+       fs::rename(s.folder / "users.dat", s.folder / "ul.dat");
+       Configure(s, "ul.dat", "ansi.txt", "plain.txt");
+       return "";
+     },
+     5, Report(5, "0003:0102"), "cannot create the work file \"ul.dat\": it is the user file \"ul.dat\"; zelto never writes it",
+     {"ul.dat"}},
     // Standard output.
     {"PlainBulletinToClosedStandardOutput",
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosed; return ""; }, 103, "",
