@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/decimal.hpp"
 #include "platform/file_facts.hpp"
 #include "ranking/records.hpp"
 #include "ranking/work_files.hpp"
@@ -91,14 +92,9 @@ class Sentence {
     return *this;
   }
   Sentence& Number(std::uint64_t value) {
-    char digits[20];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) Put({&digits[--count], 1});
-    return *this;
+    char digits[24];
+    const char* end = platform::PutDecimal(digits, static_cast<unsigned long>(value));
+    return Put({digits, static_cast<std::size_t>(end - digits)});
   }
   // A path in double quotes. A path is the sysop's own bytes, LF and all: a
   // control byte, a quote or a backslash is written as in C, so that the
