@@ -50,7 +50,7 @@ const std::string& SmallUsers() {
 struct Setting {
   const fs::path& folder;
   Launch& launch;
-  std::vector<fs::path>& mounts;
+  Disk& disk;
 };
 using Setup = std::function<std::string(Setting&)>;
 
@@ -85,16 +85,6 @@ void Configure(Setting& s, const std::string& users, const std::string& ansi, co
   WriteFile(s.folder / "zelto.cfg", Config(users, ansi, plain));
 }
 
-// A tmpfs at `where`; root only, and only where mounting is allowed.
-std::string Mount(Setting& s, const fs::path& where, const char* options) {
-  fs::create_directory(where);
-  if (::geteuid() != 0) return "mounting a small tmpfs needs root";
-  if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
-    return std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
-  s.mounts.push_back(where);
-  Mode(where, 0777);
-  return "";
-}
 
 // A folder whose name, with "/users.dat" after it, makes a path of 80
 // characters: the path zelto uses lacks the last "t".
@@ -243,7 +233,7 @@ const Row kRows[] = {
      [](Setting& s) {
        // 2000 users make an "ul.dat" of 82000 bytes, more than the disk holds.
        fs::path disk = s.folder / "disk";
-       if (std::string why = Mount(s, disk, "size=64k"); !why.empty()) return "it needs a small disk of its own: " + why;
+       if (std::string why = s.disk.Mount(disk, "size=64k"); !why.empty()) return "it needs a small disk of its own: " + why;
        WriteFile(s.folder / "users.dat", RandomUserFile(2000, "realistic", 7));
        WriteFile(disk / "zelto.cfg", Config((s.folder / "users.dat").string(), "ansi.txt", "plain.txt"));
        s.launch.directory = disk;
@@ -292,7 +282,7 @@ const Row kRows[] = {
      "cannot create the plain bulletin \"plain.txt\": No such device or address", kAllWorkFiles},
     {"PlainBulletinOnAReadOnlyDisk",
      [](Setting& s) {
-       if (std::string why = Mount(s, s.folder / "disk", "size=64k"); !why.empty())
+       if (std::string why = s.disk.Mount(s.folder / "disk", "size=64k"); !why.empty())
          return "it needs a disk of its own: " + why;
        if (::mount(nullptr, (s.folder / "disk").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
          return std::string("cannot make the tmpfs read-only");
@@ -361,15 +351,9 @@ TEST_P(FailureTable, StopsWithItsReportAndWords) {
   WriteFile(scratch / "users.dat", SmallUsers());
   WriteFile(scratch / "zelto.cfg", Config("users.dat", "ansi.txt", "plain.txt"));
   Launch launch(ZELTO_BIN, scratch.path());
-  std::vector<fs::path> mounts;
-  Setting setting{scratch.path(), launch, mounts};
+  Disk disk;
+  Setting setting{scratch.path(), launch, disk};
   std::string why = row.setup(setting);
-  struct Unmount {
-    std::vector<fs::path>& mounts;
-    ~Unmount() {
-      for (const fs::path& where : mounts) ::umount2(where.c_str(), MNT_DETACH);
-    }
-  } unmount{mounts};
   if (HasFatalFailure()) return;
   if (!why.empty()) GTEST_SKIP() << "row " << row.name << " cannot run here: " << why;
 
