@@ -27,6 +27,10 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "ranking/records.hpp"
 
@@ -168,12 +172,21 @@ void Random(std::size_t count, std::uint64_t seed, const std::string& mix, Outpu
       name = base;
       if (below(3) == 0) name.append(" ").append(std::to_string(below(100)));
       for (std::size_t suffix = 2; !taken.insert(name).second; ++suffix) name = base + " " + std::to_string(suffix);
-      uploads = below(4) == 0 ? 0 : below(50000) * below(40) / 10;
+      if (below(4) != 0) {
+        std::int64_t kilobytes = below(50000);
+        std::int64_t tenths = below(40);
+        uploads = kilobytes * tenths / 10;
+      }
       calls = below(1500);
       posts = below(5) == 0 ? 0 : below(900);
     } else if (mix == "ties") {
       // Few names and few values: lookups hit duplicates, rankings tie.
-      name = std::string(kFirst[below(4)]) + (below(2) != 0 ? " " : "");
+      // One draw to a statement: the order of two draws within one
+      // expression is the compiler's, and the file must not depend on it.
+      // The trailing space is drawn first, as the files made so far have it.
+      bool trailingSpace = below(2) != 0;
+      name = kFirst[below(4)];
+      if (trailingSpace) name += " ";
       uploads = below(5) - 1;
       calls = below(3);
       posts = below(3);
@@ -242,6 +255,10 @@ int main(int argc, char** argv) {
   }
   std::FILE* file = outputPath != nullptr ? std::fopen(outputPath, "wb") : stdout;
   if (file == nullptr) Die(std::string(outputPath) + ": " + std::strerror(errno));
+#ifdef _WIN32
+  // Windows would write every 0x0A byte of the records as CR LF.
+  if (file == stdout && _setmode(_fileno(stdout), _O_BINARY) == -1) Die("standard output cannot be made binary");
+#endif
   Write(file, out);
   if (file != stdout && std::fclose(file) != 0) Die(std::string("close failed: ") + std::strerror(errno));
   return 0;

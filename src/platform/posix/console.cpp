@@ -135,8 +135,13 @@ void ShowBreak(bool fromTerminal) {
   // another process has not.
   bool echoed = false;
   termios modes {};
+#ifdef ECHOCTL  // not POSIX, though Linux, the BSDs and macOS all have it
   if (fromTerminal && gTerminal >= 0 && ::tcgetattr(gTerminal, &modes) == 0)
     echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
+#else
+  (void)fromTerminal;
+  (void)modes;
+#endif
   if (!echoed) Emit("^C", 2);
   Emit("\r\n", 2);
   if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
