@@ -269,6 +269,13 @@ Outcome RecordFile::Open(const char* path, std::size_t recordLength) {
   HANDLE file = OpenWide(wide, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
   if (file == INVALID_HANDLE_VALUE) return LastFailure(Op::kOpen);
+  // Windows refuses a read-only file to a writer, whoever asks; a file
+  // server that lets it through all the same is held to it here.
+  BY_HANDLE_FILE_INFORMATION info {};
+  if (::GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::CloseHandle(file);
+    return SystemFailure(ERROR_ACCESS_DENIED, Op::kOpen);
+  }
   return Attached(Slot(file), false);
 }
 
