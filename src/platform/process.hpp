@@ -10,7 +10,7 @@ namespace zelto::platform::process {
 // their descriptor and is mistaken for one, and opens the console.
 void Start();
 
-// Whether the standard stream with this descriptor (0 or 1) was open at start.
+// Whether the standard stream with this descriptor (0, 1 or 2) was open at start.
 bool StandardStreamOpen(int fd);
 
 // Writes text to standard output, unbuffered. Whether all of it was written:
