@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +84,7 @@ struct Setting {
   std::vector<fs::path> watched;  // must keep every byte, size and time
   std::vector<fs::path> absent;   // must not exist after the run
   fs::path plain, ansi;           // where the bulletins finally land
-  std::vector<fs::path> mounts;
+  Disk disk;
 };
 
 struct Row {
@@ -116,16 +115,6 @@ void Unprivileged(Setting& s) {
   Mode(s.folder / "plain.txt", 0666);
   Mode(s.folder / "ansi.txt", 0666);
   s.launch.unprivileged = true;
-}
-
-std::string Mount(Setting& s, const fs::path& where, const char* options) {
-  fs::create_directory(where);
-  if (::geteuid() != 0) return "mounting a small tmpfs needs root";
-  if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
-    return std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
-  s.mounts.push_back(where);
-  Mode(where, 0777);
-  return "";
 }
 
 // How many operations of one kind a complete run of the small board makes,
@@ -304,7 +293,7 @@ const Row kRows[] = {
      [](Setting& s) { s.launch.fileSizeLimit = 1024; return ""; }, 101, Report(101, "000D:0104"), nullptr},
     {"DiskFullForThePlainBulletin",
      [](Setting& s) {
-       if (std::string why = Mount(s, s.folder / "disk", "size=16k"); !why.empty()) return "it needs a disk: " + why;
+       if (std::string why = s.disk.Mount(s.folder / "disk", "size=16k"); !why.empty()) return "it needs a disk: " + why;
        WriteFile(s.folder / "disk" / "plain.txt", kYesterdayPlain);
        // The rest of the disk taken, so that nothing more fits.
        int fd = ::open((s.folder / "disk" / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -373,12 +362,6 @@ TEST_P(DataSafety, LeavesWhatIsNotItsOwn) {
   Setting s{scratch.path(), elsewhere.path(), launch, {scratch / "users.dat", scratch / "zelto.cfg"}, {},
             scratch / "plain.txt", scratch / "ansi.txt", {}};
   std::string why = row.setup(s);
-  struct Unmount {
-    std::vector<fs::path>& mounts;
-    ~Unmount() {
-      for (const fs::path& where : mounts) ::umount2(where.c_str(), MNT_DETACH);
-    }
-  } unmount{s.mounts};
   if (HasFatalFailure()) return;
   if (!why.empty()) GTEST_SKIP() << "row " << row.name << " cannot run here: " << why;
   const std::string yesterdayPlain = Exists(s.plain) ? ReadFile(s.plain) : "";

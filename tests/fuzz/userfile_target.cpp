@@ -1,15 +1,19 @@
 // Fuzz target: a whole run on a fuzzed user file. The run ends the process
 // (it exits through _exit), so each input runs in a forked child with no
-// terminal, standard output on a pipe; the parent checks how it ended.
-// Only two endings are right for a regular user file of any bytes: a
-// complete run (status 0, nothing on standard output, no work file left),
-// or the census finding a partial record ("Runtime error 100 at 0002:0103.").
+// terminal, standard output on a pipe and standard error in a file; the
+// parent checks how it ended. Only two endings are right for a regular user
+// file of any bytes: a complete run (status 0, nothing on standard output or
+// standard error, no work file left), or the census finding a partial record
+// ("Runtime error 100 at 0002:0103." and one line of words about the user
+// file).
 // Anything else, a signal included, is a crash of the target.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +33,13 @@ constexpr const char* kWorkFiles[] = {"ul.dat",       "call.dat",     "post.dat"
   std::abort();
 }
 
+std::string Slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 bool Exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
@@ -42,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* name : kWorkFiles) ::unlink(in(name).c_str());
   ::unlink(in("ansi.txt").c_str());
   ::unlink(in("plain.txt").c_str());
+  ::unlink(in("stderr.txt").c_str());
   static const char kConfig[] = "users.dat\r\nansi.txt\r\nplain.txt\r\n";
   zelto::fuzz::PutFile(in("zelto.cfg"), reinterpret_cast<const unsigned char*>(kConfig), sizeof kConfig - 1);
   zelto::fuzz::PutFile(in("users.dat"), data, size);
@@ -55,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::setsid();
     if (::chdir(folder.c_str()) != 0) ::_exit(125);
     int null = ::open("/dev/null", O_RDONLY);
+    int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err < 0 || ::dup2(err, 2) < 0) ::_exit(125);
     ::dup2(null, 0);
     ::dup2(pipeFds[1], 1);
     ::close(pipeFds[0]);
@@ -76,15 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
   }
-  if (WIFSIGNALED(status)) Broken("killed by signal " + std::to_string(WTERMSIG(status)), out);
+  // A sanitizer's report is in the child's standard error too.
+  const std::string err = Slurp(in("stderr.txt"));
+  if (WIFSIGNALED(status)) Broken("killed by signal " + std::to_string(WTERMSIG(status)) + ": " + err, out);
   const int code = WEXITSTATUS(status);
   if (code == 0) {
     if (!out.empty()) Broken("a complete run wrote to standard output", out);
+    if (!err.empty()) Broken("a complete run wrote to standard error: " + err, out);
     for (const char* name : kWorkFiles)
       if (Exists(in(name))) Broken(std::string(name) + " left after a complete run", out);
     if (!Exists(in("ansi.txt")) || !Exists(in("plain.txt"))) Broken("a bulletin is missing", out);
   } else if (code != 100 || out != "Runtime error 100 at 0002:0103.\r\n") {
-    Broken("exit status " + std::to_string(code), out);
+    Broken("exit status " + std::to_string(code) + ": " + err, out);
+  } else if (err.rfind("zelto: cannot read the user file \"users.dat\": ", 0) != 0 ||
+             err.find('\n') != err.size() - 1) {
+    Broken("the words are not one line about the user file: " + err, out);
   }
   return 0;
 }

@@ -4,9 +4,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace zelto::testing {
+
+Disk::~Disk() {
+  for (const fs::path& where : mounted_) ::umount2(where.c_str(), MNT_DETACH);
+}
+
+std::string Disk::Mount(const fs::path& where, const char* options) {
+  fs::create_directories(where);
+  if (::geteuid() != 0) return "mounting a small tmpfs needs root";
+  if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
+    return std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+  mounted_.push_back(where);
+  fs::permissions(where, fs::perms::all);
+  return "";
+}
 
 Scratch::Scratch(const std::string& tag) {
   const char* base = std::getenv("TMPDIR");

@@ -45,6 +45,23 @@ std::string ReadFile(const fs::path& path);
 
 bool Exists(const fs::path& path);
 
+// A small tmpfs mounted at `where` (made if missing) and open to anyone: a
+// disk of a test's own, to fill or make read-only. Root only, and only where
+// mounting is allowed: returns why it cannot be, or "" when mounted. The
+// object unmounts it when it goes.
+class Disk {
+ public:
+  Disk() = default;
+  ~Disk();
+  Disk(const Disk&) = delete;
+  Disk& operator=(const Disk&) = delete;
+
+  std::string Mount(const fs::path& where, const char* options);
+
+ private:
+  std::vector<fs::path> mounted_;
+};
+
 // The names of the entries of `folder`, sorted.
 std::vector<std::string> Listing(const fs::path& folder);
 

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <optional>
 #include <unistd.h>
 #include <termios.h>
 
 #include "fixture.hpp"
 #include "screen.hpp"
 #include "transcript.hpp"
+#include "waiting_run.hpp"
 
 namespace zelto::terminal {
 namespace {
@@ -36,17 +36,9 @@ class KeyboardBreak : public testing::TestWithParam<BreakCase> {};
 TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   const BreakCase& c = GetParam();
   Workspace work;
-  int pipeReader = -1;
+  std::optional<BulletinStageWait> waiting;
   if (c.inTheBulletinStage) {
-    // Both bulletins go into one named pipe of a single page that nobody
-    // reads: after the second banner the bulletin stage waits there, its
-    // colour attribute still set, until the break.
-    work.Users("users.dat", {"--random", "20", "--seed", "5"});
-    ASSERT_EQ(::mkfifo(work.At("bulletins").c_str(), 0600), 0);
-    pipeReader = ::open(work.At("bulletins").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(pipeReader, 0);
-    ASSERT_GE(::fcntl(pipeReader, F_SETPIPE_SZ, 4096), 0);
-    work.Config("users.dat", "bulletins", "bulletins");
+    waiting.emplace(work);
   } else {
     // An empty line 1: the census reads the user file from the terminal
     // and waits there until the break.
@@ -58,14 +50,12 @@ TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   launch.clearedLocalModes = c.clearedLocalModes;
   Session run(screen, launch);
   ASSERT_TRUE(run.PumpUntil([&] {
-    return run.Catches(SIGINT) && (!c.inTheBulletinStage || (screen.Cursor().row == 18 &&
-                                                             screen.Row(16) == Centred(kContactLine) &&
-                                                             run.Sleeping()));
+    return run.Catches(SIGINT) && (!c.inTheBulletinStage || BulletinStageWait::Reached(run, screen, SIGINT));
   })) << screen.Dump();
   if (c.typed) run.Type("\x03");
   else ::kill(run.pid(), SIGINT);
   EXPECT_EQ(run.Wait(), 255);
-  if (pipeReader >= 0) ::close(pipeReader);
+  waiting.reset();
 
   std::string shown;
   for (int row = 1; row <= kRows; ++row) shown += screen.Row(row) + "\n";

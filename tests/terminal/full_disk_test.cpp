@@ -3,13 +3,11 @@
 // as a run writing record by record shows it.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixture.hpp"
+#include "support/scratch.hpp"
 #include "screen.hpp"
 #include "transcript.hpp"
 
@@ -17,20 +15,14 @@ namespace zelto::terminal {
 namespace {
 
 TEST(FullDisk, TotalsStopAtTheUserWhoseTotalDidNotFit) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a small disk of its own needs root";
   Workspace work;
   work.Users("users.dat", {"--random", "1000", "--seed", "8"});
   const std::string disk = work.At("disk");
-  ASSERT_EQ(::mkdir(disk.c_str(), 0777), 0);
   // zelto.cfg, three source and three ranked work files of 1000 users take
   // 67 pages of 4 KB; nine more leave "totalq.dat" room for 695 of its 1000
   // records and part of the 696th.
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=304k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  struct Unmount {
-    std::string where;
-    ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  zelto::testing::Disk small;
+  if (std::string why = small.Mount(disk, "size=304k"); !why.empty()) GTEST_SKIP() << why;
   work.Write("disk/zelto.cfg", "../users.dat\r\nansi.txt\r\nplain.txt\r\n");
 
   Screen screen;

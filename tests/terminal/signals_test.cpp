@@ -6,45 +6,16 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixture.hpp"
 #include "screen.hpp"
 #include "transcript.hpp"
+#include "waiting_run.hpp"
 
 namespace zelto::terminal {
 namespace {
-
-// A run waiting in its bulletin stage: both bulletins go into one named pipe
-// of a single page that nobody reads, so the stage waits there after the
-// second banner, its colour attribute still set.
-class WaitingRun {
- public:
-  explicit WaitingRun(Workspace& work) {
-    work.Users("users.dat", {"--random", "20", "--seed", "5"});
-    EXPECT_EQ(::mkfifo(work.At("bulletins").c_str(), 0600), 0);
-    reader_ = ::open(work.At("bulletins").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(reader_, 0);
-    EXPECT_GE(::fcntl(reader_, F_SETPIPE_SZ, 4096), 0);
-    work.Config("users.dat", "bulletins", "bulletins");
-  }
-  ~WaitingRun() {
-    if (reader_ >= 0) ::close(reader_);
-  }
-  WaitingRun(const WaitingRun&) = delete;
-  WaitingRun& operator=(const WaitingRun&) = delete;
-
-  static bool Waiting(Session& run, Screen& screen) {
-    return run.Catches(SIGTERM) && screen.Cursor().row == 18 && screen.Row(16) == Centred(kContactLine) &&
-           run.Sleeping();
-  }
-
- private:
-  int reader_ = -1;
-};
 
 // The process state letter from /proc: 'T' while stopped.
 char State(pid_t pid) {
@@ -66,11 +37,11 @@ class EndingSignal : public testing::TestWithParam<int> {};
 TEST_P(EndingSignal, EndsByItWithTheTerminalsColoursBack) {
   const int number = GetParam();
   Workspace work;
-  WaitingRun waiting(work);
+  BulletinStageWait waiting(work);
   Screen screen;
   ShowPrompt(screen);
   Session run(screen, work.Zelto());
-  ASSERT_TRUE(run.PumpUntil([&] { return WaitingRun::Waiting(run, screen); })) << screen.Dump();
+  ASSERT_TRUE(run.PumpUntil([&] { return BulletinStageWait::Reached(run, screen, SIGTERM); })) << screen.Dump();
   ::kill(run.pid(), number);
   EXPECT_EQ(run.Wait(), 128 + number) << "ended by the signal itself";
 
@@ -93,13 +64,13 @@ INSTANTIATE_TEST_SUITE_P(Terminal, EndingSignal, testing::Values(SIGTERM, SIGHUP
 
 TEST(StopKey, GivesTheColoursBackWhileStoppedAndTakesThemAgain) {
   Workspace work;
-  WaitingRun waiting(work);
+  BulletinStageWait waiting(work);
   Screen screen;
   ShowPrompt(screen);
   Launch launch = work.Zelto();
   launch.asShellJob = true;
   Session run(screen, launch);
-  ASSERT_TRUE(run.PumpUntil([&] { return WaitingRun::Waiting(run, screen); })) << screen.Dump();
+  ASSERT_TRUE(run.PumpUntil([&] { return BulletinStageWait::Reached(run, screen, SIGTERM); })) << screen.Dump();
   ::kill(run.pid(), SIGTSTP);
   ASSERT_TRUE(run.PumpUntil([&] { return State(run.pid()) == 'T'; })) << "the run did not stop";
   Drain(run);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.hpp"
+#include "platform/decimal.hpp"
 #include "platform/posix/signals.hpp"
 
 namespace zelto::platform::console {
@@ -117,20 +118,11 @@ void PlaceCursor(int column, int row) {
   if (gTerminal < 0) return;
   char buffer[32];
   char* out = buffer;
-  auto number = [&out](int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) *out++ = digits[--count];
-  };
   *out++ = '\x1b';
   *out++ = '[';
-  number(row);
+  out = PutDecimal(out, row > 0 ? static_cast<unsigned long>(row) : 0);
   *out++ = ';';
-  number(column);
+  out = PutDecimal(out, column > 0 ? static_cast<unsigned long>(column) : 0);
   *out++ = 'H';
   Show(buffer, static_cast<std::size_t>(out - buffer));
   gColumn = column;
@@ -147,8 +139,13 @@ void ShowBreak(bool fromTerminal) {
   // another process has not.
   bool echoed = false;
   termios modes {};
+#ifdef ECHOCTL  // not POSIX, though Linux, the BSDs and macOS all have it
   if (fromTerminal && gTerminal >= 0 && ::tcgetattr(gTerminal, &modes) == 0)
     echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
+#else
+  (void)fromTerminal;
+  (void)modes;
+#endif
   if (!echoed) Emit("^C", 2);
   Emit("\r\n", 2);
   if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
@@ -171,6 +168,16 @@ void Resume() {
   char buffer[32];
   std::string_view sgr = SgrFor(gAttribute, buffer);
   Emit(sgr.data(), sgr.size());
+}
+
+bool ShowsOn(int fd) {
+  // The console is the controlling terminal, and only that terminal knows
+  // this process's session.
+  return gTerminal >= 0 && ::tcgetsid(fd) == ::getsid(0);
+}
+
+void EndRow() {
+  if (gColumn != 1) LineEnd();
 }
 
 }  // namespace zelto::platform::console

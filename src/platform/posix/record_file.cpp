@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/descriptors.hpp"
+#include "platform/decimal.hpp"
 #include "platform/fault.hpp"
+#include "platform/posix/descriptors.hpp"
 #include "platform/posix/guard.hpp"
-#include "platform/process.hpp"
 #include "platform/posix/signals.hpp"
+#include "platform/process.hpp"
 
 namespace zelto::platform {
 namespace {
@@ -92,18 +93,9 @@ bool AsideName(const char* final, unsigned attempt, char (&name)[kPathMax]) {
   char suffix[48];
   char* out = suffix;
   for (const char* c = ".zelto-"; *c != '\0'; ++c) *out++ = *c;
-  auto number = [&out](unsigned long value) {
-    char digits[24];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) *out++ = digits[--count];
-  };
-  number(static_cast<unsigned long>(::getpid()));
+  out = PutDecimal(out, static_cast<unsigned long>(::getpid()));
   *out++ = '-';
-  number(attempt);
+  out = PutDecimal(out, attempt);
   auto suffixLength = static_cast<std::size_t>(out - suffix);
   if (folder + 1 + baseLength + suffixLength >= kPathMax) return false;
   std::memcpy(name, final, folder);
@@ -244,7 +236,7 @@ Outcome RecordFile::Open(const char* path, std::size_t recordLength) {
     return Outcome::Ok();
   }
   position_ = 0;
-  int fd = OpenFile(path, O_RDWR);
+  int fd = OpenFile(path, OpenForRecordsFlags(path));
   if (fd < 0) return SystemFailure(errno, Op::kOpen, path);
   if (Outcome outcome = Attached(fd, false)) return outcome;
   if (streaming_) {

@@ -11,6 +11,28 @@ namespace {
 
 sigset_t gHeld;  // every signal this file handles
 
+// Whether the kernel raised the signal (the terminal's interrupt key) rather
+// than another process. Linux says so in a code of its own; elsewhere it is
+// any code that no sending process gives.
+bool FromKernel(int code) {
+#ifdef SI_KERNEL
+  return code == SI_KERNEL;
+#else
+  return code != SI_USER && code != SI_QUEUE;
+#endif
+}
+
+// Delivers `number` again with its default action: the run ends, or stops,
+// by it as though nothing had caught it.
+void Redeliver(int number) {
+  ::signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);
+}
+
 // The keyboard break, SIGTERM and SIGHUP. The run ends here and now: the
 // stages hold nothing that must be undone, and the work files stay as they
 // are, every record written so far whole on disk; only a bulletin still being
@@ -18,19 +40,12 @@ sigset_t gHeld;  // every signal this file handles
 void OnEnd(int number, siginfo_t* info, void*) {
   RecordFile::AbandonAll();
   if (number == SIGINT) {
-    // A signal that the kernel raised (the terminal's interrupt key) has a
-    // positive code; one sent by another process has not.
-    console::ShowBreak(info != nullptr && info->si_code > 0);
+    console::ShowBreak(info != nullptr && FromKernel(info->si_code));
     ::_exit(255);
   }
   console::ShowEnd();
   // End by the same signal, so that whoever started the run sees what ended it.
-  ::signal(number, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(number);
+  Redeliver(number);
   ::_exit(128 + number);
 }
 
@@ -47,12 +62,10 @@ void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
 void OnStop(int number, siginfo_t*, void*) {
   int saved = errno;
   console::Suspend();
-  ::signal(number, SIG_DFL);
+  Redeliver(number);  // stopped here until continued
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(number);  // stopped here until continued
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   Install(number, OnStop);
   console::Resume();
