@@ -23,7 +23,10 @@ inline constexpr int kGeneralFailure = 162;
 inline constexpr int kOverflow = 215;
 
 // The kind of file operation, as the second half of a failure location shows it.
-enum class Op : unsigned char {
+// As wide as an int: an Outcome is then made of whole words, which each record
+// operation hands back in registers, not pieced together in memory and read
+// back, which costs the user file's passes more than the operation itself.
+enum class Op : int {
   kOpen = 1,
   kCreate = 2,
   kRead = 3,

@@ -68,6 +68,18 @@ class RecordFile {
     externalSize_ = size;
   }
 
+  // Reads a regular file through one read-only mapping of it, shared with
+  // the page cache, instead of copying it into the buffer: the user file,
+  // read four times through for a few bytes of each record, those at the
+  // offsets `lookedAt`. A record read in place then lies in the mapping;
+  // should its page vanish while it is looked at, it reads as zeros and the
+  // file's next operation fails as that read would have. Called while the
+  // file is closed.
+  void ReadMapped(const std::array<std::size_t, 4>& lookedAt) {
+    mapWanted_ = true;
+    lookedAt_ = lookedAt;
+  }
+
   // Writes every record as it comes, so that a write that fails is found at
   // the record that meets it. Called while the file is closed.
   void WriteThrough() { writeThrough_ = true; }
@@ -80,10 +92,11 @@ class RecordFile {
   static void AbandonAll();
 
  private:
-  // Large enough that the work files of 1024 users (42 to 54 KB) fill it
-  // at least once, so that a run touches the same memory whatever the size
-  // of the user file.
-  static constexpr std::size_t kBufferSize = 32 * 1024;
+  // As large as it can be while the work files of 1024 users (41,984 to
+  // 54,272 bytes) still fill it at least once, so that a run touches the same
+  // memory whatever the size of the user file: fewer, larger writes of the
+  // work files of a large one.
+  static constexpr std::size_t kBufferSize = 41984;
 
   unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
@@ -94,6 +107,9 @@ class RecordFile {
   Outcome WriteHeld();
   Outcome WriteOut(const unsigned char* bytes, std::size_t length);
   Outcome Fill(std::size_t wanted);
+  Outcome ReadBuffered(const unsigned char*& record);
+  Outcome ReadFromMapping(const unsigned char*& record);
+  Outcome LostPage() const;
   Outcome PutInPlace(const char* path);
   void Forget();  // closes the descriptor, ignoring errors; drops a file written aside
   void Detach();  // drops the descriptor without closing it
@@ -121,6 +137,9 @@ class RecordFile {
   // write them out at any moment.
   std::atomic<std::size_t> held_{0};
   std::atomic<bool> flushing_{false};
+  bool mapWanted_ = false;
+  const unsigned char* mapped_ = nullptr;  // the file's bytes, while it is open mapped
+  std::array<std::size_t, 4> lookedAt_{};
   unsigned char* external_ = nullptr;
   std::size_t externalSize_ = 0;
   std::array<unsigned char, kBufferSize> buffer_{};

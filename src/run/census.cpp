@@ -1,5 +1,8 @@
 #include "run/census.hpp"
 
+#include <array>
+#include <cstddef>
+
 #include "run/configuration.hpp"
 #include "run/failure.hpp"
 
@@ -11,6 +14,15 @@ namespace {
 
 unsigned char gUserFileBuffer[256 * 1024];
 
+// Of a user record the run looks only at the name and the three counters:
+// the first and the last byte of each.
+constexpr std::array<std::size_t, 4> kLookedAt = {
+    offsetof(UserRecord, name),
+    offsetof(UserRecord, name) + sizeof(NameField) - 1,
+    offsetof(UserRecord, uploads),
+    offsetof(UserRecord, posts) + sizeof(Word16) - 1,
+};
+
 }  // namespace
 std::int32_t gUserCount = 0;
 
@@ -20,6 +32,7 @@ void Census() {
   gPlainBulletinPath = BindPath(gConfiguredLines[2]);
 
   gUserFile.UseBuffer(gUserFileBuffer, sizeof gUserFileBuffer);
+  gUserFile.ReadMapped(kLookedAt);
   Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), Stage::kCensus, 1);
   // Opened for reading and writing, and only ever read: no file the run
   // makes, replaces or deletes may be this one.

@@ -11,6 +11,7 @@
 #include "platform/fault.hpp"
 #include "platform/posix/descriptors.hpp"
 #include "platform/posix/guard.hpp"
+#include "platform/posix/mapping.hpp"
 #include "platform/posix/signals.hpp"
 #include "platform/process.hpp"
 
@@ -132,6 +133,7 @@ Outcome RecordFile::Attached(int fd, bool writing) {
   regular_ = S_ISREG(info.st_mode);
   streaming_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
   size_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
+  mapped_ = !writing && mapWanted_ && regular_ && !standard_ ? mapping::Of(fd_, info) : nullptr;
   if (writing) Register(this);
   return Outcome::Ok();
 }
@@ -279,12 +281,54 @@ Outcome RecordFile::Fill(std::size_t wanted) {
 Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
   if (!open_ || writing_) return {kNotOpen, Op::kRead, EBADF};
   if (Outcome injected = fault::Next(Op::kRead)) return injected;
+  return mapped_ != nullptr ? ReadFromMapping(record) : ReadBuffered(record);
+}
+
+Outcome RecordFile::ReadBuffered(const unsigned char*& record) {
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
   record = data() + begin_;
   begin_ += recordLength_;
   position_ += recordLength_;
   return Outcome::Ok();
+}
+
+Outcome RecordFile::ReadFromMapping(const unsigned char*& record) {
+  const std::uint64_t end = position_ + recordLength_;
+  if (end > mapping::Length()) {
+    // Past what was mapped: the file has grown since, or it ends inside
+    // this record.
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return SystemFailure(errno, Op::kRead);
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    if (end > size_) return {kShortRead, Op::kRead, kCauseShortRead};
+    mapped_ = mapping::Of(fd_, info);
+    if (mapped_ == nullptr) {
+      // Read on from here as an unmapped file is read.
+      if (::lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0) return SystemFailure(errno, Op::kRead);
+      return ReadBuffered(record);
+    }
+  }
+  mapping::Touch(end);
+  if (mapping::Lost()) return LostPage();
+  record = mapped_ + position_;
+  // The bytes the caller looks at, asked of the memory some records ahead:
+  // the file is far larger than any cache, and a record is looked at only
+  // once a pass.
+  constexpr std::uint64_t kAhead = 16;
+  if (end + kAhead * recordLength_ <= mapping::Length())
+    for (std::size_t offset : lookedAt_) __builtin_prefetch(record + kAhead * recordLength_ + offset);
+  position_ = end;
+  return Outcome::Ok();
+}
+
+// A page of the mapping has vanished: the file is shorter now than when it
+// was mapped, cut by another process, or else the disk could not read it.
+Outcome RecordFile::LostPage() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && static_cast<std::uint64_t>(info.st_size) < mapping::Length())
+    return {kShortRead, Op::kRead, kCauseShortRead};
+  return {kGeneralFailure, Op::kRead, EIO};
 }
 
 Outcome RecordFile::Read(void* record) {
@@ -354,6 +398,8 @@ Outcome RecordFile::Write(const void* record) { return WritePiece(record, record
 Outcome RecordFile::AtEnd(bool& atEnd) {
   if (!open_ || writing_) return {kNotOpen, Op::kEndOfFile, EBADF};
   if (Outcome injected = fault::Next(Op::kEndOfFile)) return injected;
+  // A record read in place whose page vanished after the read.
+  if (mapped_ != nullptr && mapping::Lost()) return LostPage();
   if (streaming_) {
     // A pipe has no size to compare with: it is at its end when nothing
     // more can be read from it, its writers gone.
@@ -371,6 +417,9 @@ Outcome RecordFile::AtEnd(bool& atEnd) {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) return SystemFailure(errno, Op::kEndOfFile);
     size_ = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    // Cut short under records already read in place: the last of them may
+    // have read as zeros past the new end, with no page to vanish.
+    if (mapped_ != nullptr && size_ < position_) return {kShortRead, Op::kRead, kCauseShortRead};
   }
   atEnd = position_ >= size_;
   return Outcome::Ok();
@@ -437,6 +486,7 @@ void RecordFile::Forget() {
 void RecordFile::Detach() {
   Unregister(this);
   open_ = false;
+  mapped_ = nullptr;
   end_ = begin_ = 0;
   held_.store(0);
 }
