@@ -21,4 +21,9 @@ void WriteStandardOutput(std::string_view text);
 // were before the run.
 [[noreturn]] void Exit(int status);
 
+// Back to the state before Start, as a fresh process has it, for a further
+// run in the same process (the fuzzers'): the console closed, the folder
+// unlocked, no file guarded.
+void Reset();
+
 }  // namespace zelto::platform::process

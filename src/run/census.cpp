@@ -1,7 +1,11 @@
 #include "run/census.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "run/configuration.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
 
@@ -38,6 +42,12 @@ void Census() {
     if (count < kMaxUsers) ++count;
   }
   gUserCount = count;
+}
+
+void ResetCensus() {
+  Renew(gUserFile);
+  std::fill(std::begin(gUserFileBuffer), std::end(gUserFileBuffer), 0);
+  gUserCount = 0;
 }
 
 }  // namespace zelto

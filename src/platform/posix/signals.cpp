@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/console.hpp"
+#include "platform/ending.hpp"
 #include "platform/record_file.hpp"
 
 namespace zelto::platform::signals {
@@ -32,9 +33,10 @@ void OnEnd(int number, siginfo_t* info, void*) {
     // A signal that the kernel raised (the terminal's interrupt key) has a
     // positive code; one sent by another process has not.
     console::ShowBreak(info != nullptr && info->si_code > 0);
-    ::_exit(255);
+    ending::EndFromSignal(255);
   }
   console::ShowEnd();
+  ending::BeforeEndBySignal();
   // End by the same signal, so that whoever started the run sees what ended it.
   Redeliver(number);
   ::_exit(128 + number);
