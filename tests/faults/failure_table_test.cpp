@@ -114,6 +114,10 @@ const Row kRows[] = {
      Report(4, "0001:0101"), kNone},
     // The user file.
     {"UserFileMissing", [](Setting& s) { fs::remove(s.folder / "users.dat"); return ""; }, 2, Report(2, "0002:0101"), kNone},
+    // At the root a missing file has its folder: "/" always exists.
+    {"UserFileMissingAtTheRoot",
+     [](Setting& s) { Configure(s, "/zelto-test-no-such-users.dat", "ansi.txt", "plain.txt"); return ""; }, 2,
+     Report(2, "0002:0101"), kNone},
     {"UserFileFolderMissing", [](Setting& s) { Configure(s, "nowhere/users.dat", "ansi.txt", "plain.txt"); return ""; },
      3, Report(3, "0002:0101"), kNone},
     {"UserFilePathThroughAFile",
@@ -230,8 +234,21 @@ const Row kRows[] = {
      // report itself cannot reach anyone.
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosedPipe; return ""; }, 32,
      "", kAllWorkFiles},
-    // The clean-up, through the failure seam: a work file gone before its
-    // deletion.
+    // The clean-up. A shared folder (sticky, as /tmp is) where another
+    // user's run left "top15q.dat" writable to all: the run may rewrite it
+    // but not delete it, and stops at its deletion with the files before it
+    // gone.
+    {"LastWorkFileNotOursAtCleanUp",
+     [](Setting& s) {
+       if (::geteuid() != 0) return "it needs a file of another user's, which only root can make";
+       OpenToAnyone(s);
+       Mode(s.folder, 01777);
+       WriteFile(s.folder / "top15q.dat", "");
+       Mode(s.folder / "top15q.dat", 0666);
+       return "";
+     },
+     5, Report(5, "000F:0807"), {"top15q.dat"}},
+    // Through the failure seam: a work file gone before its deletion.
     {"FirstWorkFileMissingAtCleanUp",
      [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back("ZELTO_FAULT=1:ENOENT:delete"); return ""; },
      2, Report(2, "000F:0107"), kAllWorkFiles},

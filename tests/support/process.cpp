@@ -18,11 +18,19 @@ namespace zelto::testing {
 namespace {
 
 // The variables a child gets besides its own: the sanitizers' options, so
-// that a sanitizer build of the program reports the way the suite asks.
-std::vector<std::string> BaseEnvironment() {
+// that a sanitizer build of the program reports the way the suite asks, and
+// where a coverage build writes its profile (never the run's folder). A
+// child dropped to the unprivileged user cannot add to the profiles the
+// test's own user made, and writes profiles of its own beside them.
+std::vector<std::string> BaseEnvironment(bool unprivileged) {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  if (const char* value = std::getenv("LLVM_PROFILE_FILE")) {
+    std::filesystem::path profile(value);
+    if (unprivileged) profile.replace_filename("unprivileged-" + profile.filename().string());
+    env.push_back("LLVM_PROFILE_FILE=" + profile.string());
+  }
   return env;
 }
 
@@ -90,7 +98,8 @@ std::string Ending::Describe() const {
 Ending Spawn(const Launch& launch) {
   // Everything the child needs is made before fork: after it, only
   // async-signal-safe calls.
-  std::vector<std::string> env = BaseEnvironment();
+  const bool drop = launch.unprivileged && ::geteuid() == 0;
+  std::vector<std::string> env = BaseEnvironment(drop);
   env.insert(env.end(), launch.environment.begin(), launch.environment.end());
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
@@ -101,7 +110,6 @@ Ending Spawn(const Launch& launch) {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::string directory = launch.directory.string();
-  const bool drop = launch.unprivileged && ::geteuid() == 0;
   rlimit limit{};
   if (launch.fileLimit) limit.rlim_cur = limit.rlim_max = *launch.fileLimit;
   rlimit sizeLimit{};
