@@ -1,7 +1,6 @@
 #include "run/census.hpp"
 
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "run/configuration.hpp"
 #include "run/failure.hpp"
@@ -46,7 +45,7 @@ void Census() {
 
 void ResetCensus() {
   Renew(gUserFile);
-  std::fill(std::begin(gUserFileBuffer), std::end(gUserFileBuffer), 0);
+  std::memset(gUserFileBuffer, 0, sizeof gUserFileBuffer);
   gUserCount = 0;
 }
 
