@@ -19,6 +19,7 @@ struct RunEnded {
 // that has to be undone, which is what makes the jump safe.
 sigjmp_buf gBreak;
 volatile std::sig_atomic_t gRunning = 0;
+volatile std::sig_atomic_t gBreakStatus = 0;
 
 }  // namespace
 
@@ -27,7 +28,8 @@ void ending::End(int status) { throw RunEnded{status}; }
 void ending::EndFromSignal(int status) {
   if (gRunning == 0) ::_exit(status);
   gRunning = 0;
-  siglongjmp(gBreak, status + 1);
+  gBreakStatus = status;
+  siglongjmp(gBreak, 1);
 }
 
 // A run ended by SIGTERM or SIGHUP takes the fuzzer with it, as it should:
@@ -35,7 +37,7 @@ void ending::EndFromSignal(int status) {
 void ending::BeforeEndBySignal() {}
 
 int in_process::RunToEnd(void (*run)()) {
-  if (int jumped = sigsetjmp(gBreak, 1); jumped != 0) return jumped - 1;
+  if (sigsetjmp(gBreak, 1) != 0) return gBreakStatus;
   gRunning = 1;
   int status = 0;
   try {
