@@ -234,11 +234,10 @@ const Row kRows[] = {
      // report itself cannot reach anyone.
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosedPipe; return ""; }, 32,
      "", kAllWorkFiles},
-    // The clean-up. A shared folder (sticky, as /tmp is) where another
-    // user's run left "top15q.dat" writable to all: the run may rewrite it
-    // but not delete it, and stops at its deletion with the files before it
-    // gone.
-    {"LastWorkFileNotOursAtCleanUp",
+    // A shared folder (sticky, as /tmp is) where another user's run left
+    // "top15q.dat": the run may not take that name away, and stops where it
+    // would make the file anew, with the files before it kept.
+    {"TopFileOfAnotherUserInASharedFolder",
      [](Setting& s) {
        if (::geteuid() != 0) return "it needs a file of another user's, which only root can make";
        OpenToAnyone(s);
@@ -247,8 +246,9 @@ const Row kRows[] = {
        Mode(s.folder / "top15q.dat", 0666);
        return "";
      },
-     5, Report(5, "000F:0807"), {"top15q.dat"}},
-    // Through the failure seam: a work file gone before its deletion.
+     5, Report(5, "000B:0202"), kAllWorkFiles},
+    // The clean-up, through the failure seam: a work file gone before its
+    // deletion.
     {"FirstWorkFileMissingAtCleanUp",
      [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back("ZELTO_FAULT=1:ENOENT:delete"); return ""; },
      2, Report(2, "000F:0107"), kAllWorkFiles},
