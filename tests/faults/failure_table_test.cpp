@@ -191,6 +191,9 @@ const Row kRows[] = {
     {"PlainBulletinPathThroughAFile",
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "users.dat/plain.txt"); return ""; }, 3,
      Report(3, "000D:0102"), kAllWorkFiles},
+    {"PlainBulletinALinkToItself",
+     [](Setting& s) { fs::create_symlink("plain.txt", s.folder / "plain.txt"); return ""; }, 3,
+     Report(3, "000D:0102"), kAllWorkFiles},
     {"PlainBulletinIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "plain.txt"); return ""; }, 5,
      Report(5, "000D:0102"), kAllWorkFiles},
     {"AnsiBulletinIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "ansi.txt"); return ""; }, 5,
@@ -234,6 +237,16 @@ const Row kRows[] = {
      // report itself cannot reach anyone.
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosedPipe; return ""; }, 32,
      "", kAllWorkFiles},
+    // A folder its user may enter and write in but not list, as a drop box:
+    // it cannot be locked, and the run goes on without the lock.
+    {"FolderNotListable",
+     [](Setting& s) {
+       OpenToAnyone(s);
+       Mode(s.folder / "zelto.cfg", 0644);
+       Mode(s.folder, 0333);
+       return "";
+     },
+     0, "", kNone},
     // A shared folder (sticky, as /tmp is) where another user's run left
     // "top15q.dat": the run may not take that name away, and stops where it
     // would make the file anew, with the files before it kept.

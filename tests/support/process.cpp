@@ -19,18 +19,11 @@ namespace {
 
 // The variables a child gets besides its own: the sanitizers' options, so
 // that a sanitizer build of the program reports the way the suite asks, and
-// where a coverage build writes its profile (never the run's folder). A
-// child dropped to the unprivileged user cannot add to the profiles the
-// test's own user made, and writes profiles of its own beside them.
-std::vector<std::string> BaseEnvironment(bool unprivileged) {
+// where a coverage build writes its profile (never into the run's folder).
+std::vector<std::string> BaseEnvironment() {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  if (const char* value = std::getenv("LLVM_PROFILE_FILE")) {
-    std::filesystem::path profile(value);
-    if (unprivileged) profile.replace_filename("unprivileged-" + profile.filename().string());
-    env.push_back("LLVM_PROFILE_FILE=" + profile.string());
-  }
   return env;
 }
 
@@ -98,8 +91,7 @@ std::string Ending::Describe() const {
 Ending Spawn(const Launch& launch) {
   // Everything the child needs is made before fork: after it, only
   // async-signal-safe calls.
-  const bool drop = launch.unprivileged && ::geteuid() == 0;
-  std::vector<std::string> env = BaseEnvironment(drop);
+  std::vector<std::string> env = BaseEnvironment();
   env.insert(env.end(), launch.environment.begin(), launch.environment.end());
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
@@ -110,6 +102,7 @@ Ending Spawn(const Launch& launch) {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::string directory = launch.directory.string();
+  const bool drop = launch.unprivileged && ::geteuid() == 0;
   rlimit limit{};
   if (launch.fileLimit) limit.rlim_cur = limit.rlim_max = *launch.fileLimit;
   rlimit sizeLimit{};
