@@ -3,6 +3,7 @@
 //
 //   zelto-mkusers [-o FILE] [TABLE]
 //   zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]
+//   zelto-mkusers --version
 //
 // In random mode "realistic" gives every user a handle of its own, as a BBS
 // does; "ties" and "extreme" do not.
@@ -26,6 +27,10 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "ranking/records.hpp"
 
@@ -167,12 +172,21 @@ void Random(std::size_t count, std::uint64_t seed, const std::string& mix, Outpu
       name = base;
       if (below(3) == 0) name.append(" ").append(std::to_string(below(100)));
       for (std::size_t suffix = 2; !taken.insert(name).second; ++suffix) name = base + " " + std::to_string(suffix);
-      uploads = below(4) == 0 ? 0 : below(50000) * below(40) / 10;
+      if (below(4) != 0) {
+        std::int64_t kilobytes = below(50000);
+        std::int64_t tenths = below(40);
+        uploads = kilobytes * tenths / 10;
+      }
       calls = below(1500);
       posts = below(5) == 0 ? 0 : below(900);
     } else if (mix == "ties") {
       // Few names and few values: lookups hit duplicates, rankings tie.
-      name = std::string(kFirst[below(4)]) + (below(2) != 0 ? " " : "");
+      // One draw to a statement: the order of two draws within one
+      // expression is the compiler's, and the file must not depend on it.
+      // The trailing space is drawn first, as the files made so far have it.
+      bool trailingSpace = below(2) != 0;
+      name = kFirst[below(4)];
+      if (trailingSpace) name += " ";
       uploads = below(5) - 1;
       calls = below(3);
       posts = below(3);
@@ -200,6 +214,9 @@ void Write(std::FILE* file, const Output& out) {
   if (!ok || std::fflush(file) != 0) Die(std::string("write failed: ") + std::strerror(errno));
 }
 
+// Help and version on standard output; status 1 when they could not be written.
+int Answer(const char* text) { return std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,9 +236,11 @@ int main(int argc, char** argv) {
     else if (arg == "--seed") seed = static_cast<std::uint64_t>(Number(value(), 0));
     else if (arg == "--mix") mix = value();
     else if (arg == "-h" || arg == "--help") {
-      std::puts("usage: zelto-mkusers [-o FILE] [TABLE]\n"
-                "       zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]");
-      return 0;
+      return Answer("usage: zelto-mkusers [-o FILE] [TABLE]\n"
+                    "       zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]\n"
+                    "       zelto-mkusers --version\n");
+    } else if (arg == "-V" || arg == "--version") {
+      return Answer("zelto-mkusers " ZELTO_VERSION "\n");
     } else if (arg[0] == '-' && arg.size() > 1) Die("unknown option " + arg);
     else tablePath = argv[i];
   }
@@ -236,6 +255,10 @@ int main(int argc, char** argv) {
   }
   std::FILE* file = outputPath != nullptr ? std::fopen(outputPath, "wb") : stdout;
   if (file == nullptr) Die(std::string(outputPath) + ": " + std::strerror(errno));
+#ifdef _WIN32
+  // Windows would write every 0x0A byte of the records as CR LF.
+  if (file == stdout && _setmode(_fileno(stdout), _O_BINARY) == -1) Die("standard output cannot be made binary");
+#endif
   Write(file, out);
   if (file != stdout && std::fclose(file) != 0) Die(std::string("close failed: ") + std::strerror(errno));
   return 0;

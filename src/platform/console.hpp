@@ -49,6 +49,12 @@ void ShowEnd();
 void Suspend();
 void Resume();
 
+// Whether descriptor `fd` writes to the console's terminal.
+bool ShowsOn(int fd);
+
+// Ends the row the console text left open, if any.
+void EndRow();
+
 // The SGR sequence for a PC attribute, exposed for the tests.
 std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]);
 

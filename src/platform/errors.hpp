@@ -1,6 +1,8 @@
-// Error numbers of a failed file operation, and the one mapping from the
-// operating system's errno to them.
+// Error numbers of a failed file operation, and the outcome that carries
+// them. Each system's layer maps its own error codes to these numbers in one
+// table of its own.
 #pragma once
+
 
 namespace zelto::platform {
 
@@ -15,6 +17,10 @@ inline constexpr int kNotOpen = 103;
 inline constexpr int kWriteProtected = 150;
 inline constexpr int kNotReady = 152;
 inline constexpr int kGeneralFailure = 162;
+// A size, position or time that the system cannot hand to the program
+// (EOVERFLOW): a 32-bit build without large-file support meeting a user file
+// over 2 GiB or one dated after 2038.
+inline constexpr int kOverflow = 215;
 
 // The kind of file operation, as the second half of a failure location shows it.
 enum class Op : unsigned char {
@@ -27,11 +33,9 @@ enum class Op : unsigned char {
   kDelete = 7,
 };
 
-// The outcome of a file operation: number 0 is success. A buffered write that
-// fails when the buffer is flushed at close still reports kWrite, so that the
-// failure names the operation that lost the data.
-// Why an operation failed, beyond its error number: the system's own errno,
-// or one of these causes of the program's own (all negative).
+// Why an operation failed, beyond its error number: the system's own error
+// code (errno, or GetLastError() on Windows), or one of these causes of the
+// program's own (all negative).
 inline constexpr int kCauseShortRead = -1;       // the file ends inside a record or before it
 inline constexpr int kCauseShortWrite = -2;      // the disk took only part of a write
 inline constexpr int kCauseStreamClosed = -3;    // a standard stream closed when the run started
@@ -39,23 +43,26 @@ inline constexpr int kCauseAlreadyOpen = -4;     // a handle opened twice
 inline constexpr int kCauseProtected = -5;       // the file is the user file or zelto.cfg
 inline constexpr int kCauseWorkFileName = -6;    // a bulletin path that names a work file
 
+// The outcome of a file operation: number 0 is success. A buffered write that
+// fails when the buffer is flushed at close still reports kWrite, so that the
+// failure names the operation that lost the data.
 struct [[nodiscard]] Outcome {
   int number = 0;
   Op op = Op::kOpen;
-  int cause = 0;  // errno or a kCause; 0 on success
+  int cause = 0;  // the system's error code or a kCause; 0 on success
 
   explicit operator bool() const { return number != 0; }
   static Outcome Ok() { return {}; }
 };
 
-// Maps errno to an error number. `path` is the path of an open, create or
-// delete: Linux reports ENOENT both for a missing file and for a missing
-// directory on the way to it, and only the parent directory tells them apart.
-int MapErrno(int error, const char* path = nullptr);
+// The failure of operation `op` on the system's error code `error`, with
+// its number mapped by the system's table. `path` is the path of an open,
+// create or delete, for a system whose code alone does not tell a missing
+// file from a missing folder on the way to it.
+Outcome SystemFailure(int error, Op op, const char* path = nullptr);
 
-// The failure of operation `op` on `error` (an errno), with its number mapped.
-inline Outcome SystemFailure(int error, Op op, const char* path = nullptr) {
-  return {MapErrno(error, path), op, error};
-}
+// The system's own description of its error code, as a sysop would look it
+// up (strerror, or FormatMessage on Windows).
+const char* SystemDescription(int error);
 
 }  // namespace zelto::platform

@@ -10,12 +10,18 @@ namespace zelto::platform::process {
 // their descriptor and is mistaken for one, and opens the console.
 void Start();
 
-// Whether the standard stream with this descriptor (0 or 1) was open at start.
+// Whether the standard stream with this descriptor (0, 1 or 2) was open at start.
 bool StandardStreamOpen(int fd);
 
-// Writes text to standard output, unbuffered; failures are ignored, since
-// this carries the failure report and nothing can be done about it.
-void WriteStandardOutput(std::string_view text);
+// Writes text to standard output, unbuffered. Whether all of it was written:
+// the failure report ignores that, since nothing can be done about it.
+bool WriteStandardOutput(std::string_view text);
+
+// Writes a line to standard error, unbuffered; failures are ignored, and a
+// standard error closed at start is left alone, so that the line never
+// changes how a run ends. On the console's own terminal the line gets a row
+// of its own, in the terminal's own colours.
+void WriteStandardError(std::string_view line);
 
 // Ends the process with `status`, leaving the terminal's attributes as they
 // were before the run.

@@ -2,6 +2,7 @@
 
 #include "platform/process.hpp"
 #include "platform/record_file.hpp"
+#include "run/explanation.hpp"
 
 namespace zelto {
 
@@ -32,7 +33,11 @@ std::string_view FormatFailure(int number, Stage stage, int file, platform::Op o
 void FailureStop(const platform::Outcome& failure, Stage stage, int file) {
   platform::RecordFile::AbandonAll();
   char buffer[40];
-  platform::process::WriteStandardOutput(FormatFailure(failure.number, stage, file, failure.op, buffer));
+  (void)platform::process::WriteStandardOutput(FormatFailure(failure.number, stage, file, failure.op, buffer));
+  // The report stays as the sysop's tools know it; the words come after it,
+  // on standard error.
+  char words[kExplanationCapacity];
+  platform::process::WriteStandardError(ExplainFailure(failure, stage, file, words));
   platform::process::Exit(failure.number);
 }
 

@@ -1,5 +1,6 @@
 // The failure stop: a failed file operation ends the run at once with
-// "Runtime error NNN at SSSS:FFOO." on standard output and NNN as exit status.
+// "Runtime error NNN at SSSS:FFOO." on standard output and NNN as exit status,
+// followed by one line on standard error that says the same in words.
 //
 // The location names the place where the failure was found: SSSS is the
 // stage, FF the file of that stage, OO the operation (see platform::Op).
@@ -34,8 +35,9 @@ enum class Stage : std::uint16_t {
 // The report itself, "Runtime error 002 at 0001:0101.\r\n", for the tests.
 std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]);
 
-// Writes out what the open files still buffer, writes the report and ends
-// the process with the failure's number as its exit status.
+// Writes out what the open files still buffer, writes the report, then the
+// failure in words on standard error (run/explanation.hpp), and ends the
+// process with the failure's number as its exit status.
 [[noreturn]] void FailureStop(const platform::Outcome& failure, Stage stage, int file);
 
 // Stops the run when `outcome` is a failure; `file` is the file's number

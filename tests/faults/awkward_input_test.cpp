@@ -32,7 +32,8 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 void Users(const fs::path& folder, const std::string& table) { WriteFile(folder / "users.dat", UserFile(table)); }
 
-std::string Line(const std::string& name, long long uploads, long calls, long posts, const std::string& patches = "") {
+std::string Line(const std::string& name, long long uploads, long long calls, long long posts,
+                 const std::string& patches = "") {
   return name + "\t" + std::to_string(uploads) + "\t" + std::to_string(calls) + "\t" + std::to_string(posts) +
          (patches.empty() ? "" : "\t" + patches) + "\n";
 }

@@ -1,7 +1,9 @@
 // The failures a sysop meets, made for real: missing, unreadable and
 // read-only files, folders where files should be, no free handle, a full
-// disk, a closed standard output. Each row is one whole run of zelto in a
-// scratch folder holding a small user file and a zelto.cfg.
+// disk, a closed standard output, and the usual mistakes in zelto.cfg. Each
+// row is one whole run of zelto in a scratch folder holding a small user
+// file and a zelto.cfg, with its report on standard output byte for byte and
+// the line on standard error that says it in words.
 //
 // The suite runs as root in CI, and root ignores file modes: the rows about
 // modes run the program as uid/gid 65534 (or as the user the suite runs as,
@@ -48,7 +50,7 @@ const std::string& SmallUsers() {
 struct Setting {
   const fs::path& folder;
   Launch& launch;
-  std::vector<fs::path>& mounts;
+  Disk& disk;
 };
 using Setup = std::function<std::string(Setting&)>;
 
@@ -57,6 +59,8 @@ struct Row {
   Setup setup;
   int status;
   std::string report;  // the whole of standard output
+  std::string words;   // standard error after "zelto: ", without its line end;
+                       // {folder} stands for the folder the run is in
   std::set<std::string> left;  // the work files left behind
 };
 
@@ -81,25 +85,23 @@ void Configure(Setting& s, const std::string& users, const std::string& ansi, co
   WriteFile(s.folder / "zelto.cfg", Config(users, ansi, plain));
 }
 
-// A tmpfs at `where`; root only, and only where mounting is allowed.
-std::string Mount(Setting& s, const fs::path& where, const char* options) {
-  fs::create_directory(where);
-  if (::geteuid() != 0) return "mounting a small tmpfs needs root";
-  if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
-    return std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
-  s.mounts.push_back(where);
-  Mode(where, 0777);
-  return "";
-}
+
+// A folder whose name, with "/users.dat" after it, makes a path of 80
+// characters: the path zelto uses lacks the last "t".
+const std::string kLongFolder(70, 'b');
 
 const Row kRows[] = {
     // The configuration file.
-    {"ConfigMissing", [](Setting& s) { fs::remove(s.folder / "zelto.cfg"); return ""; }, 2, Report(2, "0001:0101"), kNone},
+    {"ConfigMissing", [](Setting& s) { fs::remove(s.folder / "zelto.cfg"); return ""; }, 2, Report(2, "0001:0101"),
+     "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, "
+     "\"{folder}\"", kNone},
     {"ConfigUnreadable", [](Setting& s) { Mode(s.folder / "zelto.cfg", 0); s.launch.unprivileged = true; return ""; },
-     5, Report(5, "0001:0101"), kNone},
+     5, Report(5, "0001:0101"),
+     "cannot open zelto.cfg: Permission denied", kNone},
     {"ConfigIsAFolder",
      [](Setting& s) { fs::remove(s.folder / "zelto.cfg"); fs::create_directory(s.folder / "zelto.cfg"); return ""; },
-     5, Report(5, "0001:0103"), kNone},
+     5, Report(5, "0001:0103"),
+     "cannot read zelto.cfg: Is a directory", kNone},
     {"NoHandleForConfig",
      // The loader needs a free descriptor to start the program at all; with
      // standard input closed it has fd 0, which the program then fills.
@@ -111,58 +113,115 @@ const Row kRows[] = {
        return "";
      },
      4,
-     Report(4, "0001:0101"), kNone},
+     Report(4, "0001:0101"),
+     "cannot open zelto.cfg: Too many open files", kNone},
     // The user file.
-    {"UserFileMissing", [](Setting& s) { fs::remove(s.folder / "users.dat"); return ""; }, 2, Report(2, "0002:0101"), kNone},
+    {"UserFileMissing", [](Setting& s) { fs::remove(s.folder / "users.dat"); return ""; }, 2, Report(2, "0002:0101"),
+     "cannot open the user file \"users.dat\": No such file or directory", kNone},
     // At the root a missing file has its folder: "/" always exists.
     {"UserFileMissingAtTheRoot",
      [](Setting& s) { Configure(s, "/zelto-test-no-such-users.dat", "ansi.txt", "plain.txt"); return ""; }, 2,
-     Report(2, "0002:0101"), kNone},
+     Report(2, "0002:0101"), "cannot open the user file \"/zelto-test-no-such-users.dat\": No such file or directory", kNone},
     {"UserFileFolderMissing", [](Setting& s) { Configure(s, "nowhere/users.dat", "ansi.txt", "plain.txt"); return ""; },
-     3, Report(3, "0002:0101"), kNone},
+     3, Report(3, "0002:0101"),
+     "cannot open the user file \"nowhere/users.dat\": the folder \"nowhere\" does not exist", kNone},
     {"UserFilePathThroughAFile",
      [](Setting& s) { Configure(s, "users.dat/users.dat", "ansi.txt", "plain.txt"); return ""; }, 3,
-     Report(3, "0002:0101"), kNone},
+     Report(3, "0002:0101"),
+     "cannot open the user file \"users.dat/users.dat\": \"users.dat\" is a file, not a folder", kNone},
     {"UserFileSymlinkLoop",
      [](Setting& s) {
        fs::create_symlink("loop.dat", s.folder / "loop.dat");
        Configure(s, "loop.dat", "ansi.txt", "plain.txt");
        return "";
      },
-     3, Report(3, "0002:0101"), kNone},
+     3, Report(3, "0002:0101"),
+     "cannot open the user file \"loop.dat\": Too many levels of symbolic links", kNone},
     {"UserFileUnreadable", [](Setting& s) { Mode(s.folder / "users.dat", 0); s.launch.unprivileged = true; return ""; },
-     5, Report(5, "0002:0101"), kNone},
+     5, Report(5, "0002:0101"),
+     "cannot open the user file \"users.dat\": Permission denied", kNone},
     {"UserFileReadOnly", [](Setting& s) { Mode(s.folder / "users.dat", 0444); s.launch.unprivileged = true; return ""; },
-     5, Report(5, "0002:0101"), kNone},
+     5, Report(5, "0002:0101"),
+     "cannot open the user file \"users.dat\": Permission denied; zelto opens the user file for reading "
+     "and writing, although it never writes it", kNone},
     {"UserFileIsAFolder",
      [](Setting& s) { fs::remove(s.folder / "users.dat"); fs::create_directory(s.folder / "users.dat"); return ""; },
-     5, Report(5, "0002:0101"), kNone},
-    {"UserFileEmpty", [](Setting& s) { WriteFile(s.folder / "users.dat", ""); return ""; }, 100, Report(100, "0002:0103"), kNone},
+     5, Report(5, "0002:0101"),
+     "cannot open the user file \"users.dat\": Is a directory", kNone},
+    {"UserFileEmpty", [](Setting& s) { WriteFile(s.folder / "users.dat", ""); return ""; }, 100, Report(100, "0002:0103"),
+     "cannot read the user file \"users.dat\": it is empty; a user file starts with the two records that "
+     "the BBS keeps for itself", kNone},
     {"UserFileOneRecord", [](Setting& s) { WriteFile(s.folder / "users.dat", SmallUsers().substr(0, 1567)); return ""; },
-     100, Report(100, "0002:0103"), kNone},
+     100, Report(100, "0002:0103"),
+     "cannot read the user file \"users.dat\": it holds only one record; a user file starts with the two "
+     "records that the BBS keeps for itself", kNone},
     {"UserFileEndsInARecord",
      [](Setting& s) { WriteFile(s.folder / "users.dat", SmallUsers() + std::string(1000, 'x')); return ""; }, 100,
-     Report(100, "0002:0103"), kNone},
+     Report(100, "0002:0103"),
+     "cannot read the user file \"users.dat\": it is 19804 bytes, not a whole number of 1567-byte records", kNone},
     {"UserFileFromClosedStandardInput",
      [](Setting& s) { Configure(s, "", "ansi.txt", "plain.txt"); s.launch.input = Input::kClosed; return ""; }, 103,
-     Report(103, "0002:0101"), kNone},
+     Report(103, "0002:0101"),
+     "cannot open the user file (standard input): standard input was closed when zelto started", kNone},
     {"UserFileFromEmptyStandardInput", [](Setting& s) { Configure(s, "", "ansi.txt", "plain.txt"); return ""; }, 100,
-     Report(100, "0002:0103"), kNone},
+     Report(100, "0002:0103"),
+     "cannot read the user file (standard input): standard input ends inside a record or before two "
+     "records; line 1 of zelto.cfg is empty, and standard input cannot be read the four times that zelto "
+     "reads the user file", kNone},
+    // zelto.cfg saved with LF line ends is one line 1, LF and all. Without a
+    // folder in the paths no file has that name (002); with one, the run
+    // looks for a "folder" made of all the text before the first slash (003).
+    {"ConfigWithLineFeeds",
+     [](Setting& s) { WriteFile(s.folder / "zelto.cfg", "users.dat\nansi.txt\nplain.txt\n"); return ""; }, 2,
+     Report(2, "0002:0101"),
+     "cannot open the user file \"users.dat\\nansi.txt\\nplain.txt\\n\": No such file or directory; zelto.cfg has "
+     "LF line ends; its lines must end with CR LF",
+     kNone},
+    {"ConfigWithLineFeedsAndABulletinFolder",
+     [](Setting& s) {
+       fs::create_directory(s.folder / "bulletin");
+       WriteFile(s.folder / "zelto.cfg", "users.dat\nbulletin/top15.ans\nbulletin/top15.txt\n");
+       return "";
+     },
+     3, Report(3, "0002:0101"),
+     "cannot open the user file \"users.dat\\nbulletin/top15.ans\\nbulletin/top15.txt\\n\": the folder "
+     "\"users.dat\\nbulletin\" does not exist; zelto.cfg has LF line ends; its lines must end with CR LF",
+     kNone},
+    {"UserFilePathCutAt79",
+     [](Setting& s) {
+       fs::create_directory(s.folder / kLongFolder);
+       fs::rename(s.folder / "users.dat", s.folder / kLongFolder / "users.dat");
+       Configure(s, kLongFolder + "/users.dat", "ansi.txt", "plain.txt");
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file \"" + kLongFolder + "/users.da\": No such file or directory; line 1 of zelto.cfg "
+     "is longer than 79 characters, and a path keeps only its first 79",
+     kNone},
+    {"UserFileNameEndsInASpace", [](Setting& s) { Configure(s, "users.dat ", "ansi.txt", "plain.txt"); return ""; }, 2,
+     Report(2, "0002:0101"),
+     "cannot open the user file \"users.dat \": No such file or directory; the path ends in a space, which is part "
+     "of the name",
+     kNone},
     // The work files.
     // Standard input, output and error, the folder's lock, the user file: the
     // first work file finds no handle.
-    {"NoHandleForTheFirstWorkFile", [](Setting& s) { s.launch.fileLimit = 5; return ""; }, 4, Report(4, "0003:0102"), kNone},
+    {"NoHandleForTheFirstWorkFile", [](Setting& s) { s.launch.fileLimit = 5; return ""; }, 4, Report(4, "0003:0102"),
+     "cannot create the work file \"ul.dat\": Too many open files", kNone},
     {"WorkFolderNotWritable",
      [](Setting& s) {
        OpenToAnyone(s);
        Mode(s.folder, 0555);
        return "";
      },
-     5, Report(5, "0003:0102"), kNone},
+     5, Report(5, "0003:0102"),
+     "cannot create the work file \"ul.dat\": Permission denied", kNone},
     {"WorkFileIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "ul.dat"); return ""; }, 5,
-     Report(5, "0003:0102"), {"ul.dat"}},
+     Report(5, "0003:0102"),
+     "cannot create the work file \"ul.dat\": Is a directory", {"ul.dat"}},
     {"TotalsFileIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "totalq.dat"); return ""; }, 5,
      Report(5, "000A:0102"),
+     "cannot create the work file \"totalq.dat\": Is a directory",
      {"ul.dat", "call.dat", "post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat"}},
     // A work file left read-only is replaced by a fresh one all the same: the
     // folder is the run's to write.
@@ -173,33 +232,39 @@ const Row kRows[] = {
        Mode(s.folder / "top15q.dat", 0444);
        return "";
      },
-     0, "", kNone},
+     0, "", "", kNone},
     {"WorkFilesOnAFullDisk",
      [](Setting& s) {
        // 2000 users make an "ul.dat" of 82000 bytes, more than the disk holds.
        fs::path disk = s.folder / "disk";
-       if (std::string why = Mount(s, disk, "size=64k"); !why.empty()) return "it needs a small disk of its own: " + why;
+       if (std::string why = s.disk.Mount(disk, "size=64k"); !why.empty()) return "it needs a small disk of its own: " + why;
        WriteFile(s.folder / "users.dat", RandomUserFile(2000, "realistic", 7));
        WriteFile(disk / "zelto.cfg", Config((s.folder / "users.dat").string(), "ansi.txt", "plain.txt"));
        s.launch.directory = disk;
        return std::string();
      },
-     101, Report(101, "0003:0104"), {"ul.dat"}},
+     101, Report(101, "0003:0104"),
+     "cannot write the work file \"ul.dat\": No space left on device", {"ul.dat"}},
     // The bulletins.
     {"PlainBulletinFolderMissing", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "nowhere/plain.txt"); return ""; },
-     3, Report(3, "000D:0102"), kAllWorkFiles},
+     3, Report(3, "000D:0102"),
+     "cannot create the plain bulletin \"nowhere/plain.txt\": the folder \"nowhere\" does not exist", kAllWorkFiles},
     {"PlainBulletinPathThroughAFile",
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "users.dat/plain.txt"); return ""; }, 3,
-     Report(3, "000D:0102"), kAllWorkFiles},
+     Report(3, "000D:0102"),
+     "cannot create the plain bulletin \"users.dat/plain.txt\": \"users.dat\" is a file, not a folder", kAllWorkFiles},
     {"PlainBulletinALinkToItself",
      [](Setting& s) { fs::create_symlink("plain.txt", s.folder / "plain.txt"); return ""; }, 3,
-     Report(3, "000D:0102"), kAllWorkFiles},
+     Report(3, "000D:0102"), "cannot create the plain bulletin \"plain.txt\": Too many levels of symbolic links", kAllWorkFiles},
     {"PlainBulletinIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "plain.txt"); return ""; }, 5,
-     Report(5, "000D:0102"), kAllWorkFiles},
+     Report(5, "000D:0102"),
+     "cannot create the plain bulletin \"plain.txt\": Is a directory", kAllWorkFiles},
     {"AnsiBulletinIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "ansi.txt"); return ""; }, 5,
-     Report(5, "000E:0102"), kAllWorkFiles},
+     Report(5, "000E:0102"),
+     "cannot create the ANSI bulletin \"ansi.txt\": Is a directory", kAllWorkFiles},
     {"AnsiBulletinFolderMissing", [](Setting& s) { Configure(s, "users.dat", "nowhere/ansi.txt", "plain.txt"); return ""; },
-     3, Report(3, "000E:0102"), kAllWorkFiles},
+     3, Report(3, "000E:0102"),
+     "cannot create the ANSI bulletin \"nowhere/ansi.txt\": the folder \"nowhere\" does not exist", kAllWorkFiles},
     {"PlainBulletinReadOnly",
      [](Setting& s) {
        OpenToAnyone(s);
@@ -207,36 +272,71 @@ const Row kRows[] = {
        Mode(s.folder / "plain.txt", 0444);
        return "";
      },
-     5, Report(5, "000D:0102"), kAllWorkFiles},
+     5, Report(5, "000D:0102"),
+     "cannot create the plain bulletin \"plain.txt\": Permission denied", kAllWorkFiles},
     {"PlainBulletinOnAFullDevice", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "/dev/full"); return ""; }, 101,
-     Report(101, "000D:0104"), kAllWorkFiles},
+     Report(101, "000D:0104"),
+     "cannot write the plain bulletin \"/dev/full\": No space left on device", kAllWorkFiles},
     {"AnsiBulletinOnAFullDevice", [](Setting& s) { Configure(s, "users.dat", "/dev/full", "plain.txt"); return ""; }, 101,
-     Report(101, "000E:0104"), kAllWorkFiles},
+     Report(101, "000E:0104"),
+     "cannot write the ANSI bulletin \"/dev/full\": No space left on device", kAllWorkFiles},
     {"PlainBulletinAFifoWithNoReader",
      [](Setting& s) {
        if (::mkfifo((s.folder / "plain.txt").c_str(), 0666) != 0) return std::string("mkfifo failed");
        return std::string();
      },
-     152, Report(152, "000D:0102"), kAllWorkFiles},
+     152, Report(152, "000D:0102"),
+     "cannot create the plain bulletin \"plain.txt\": No such device or address", kAllWorkFiles},
     {"PlainBulletinOnAReadOnlyDisk",
      [](Setting& s) {
-       if (std::string why = Mount(s, s.folder / "disk", "size=64k"); !why.empty())
+       if (std::string why = s.disk.Mount(s.folder / "disk", "size=64k"); !why.empty())
          return "it needs a disk of its own: " + why;
        if (::mount(nullptr, (s.folder / "disk").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
          return std::string("cannot make the tmpfs read-only");
        Configure(s, "users.dat", "ansi.txt", "disk/plain.txt");
        return std::string();
      },
-     150, Report(150, "000D:0102"), kAllWorkFiles},
+     150, Report(150, "000D:0102"),
+     "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system", kAllWorkFiles},
+    // The two files zelto only reads, and the work files, named as bulletins
+    // or reached by a work file's name.
+    {"PlainBulletinIsTheUserFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "./users.dat"); return ""; },
+     5, Report(5, "000D:0102"),
+     "cannot create the plain bulletin \"./users.dat\": it is the user file \"users.dat\"; zelto never writes it",
+     kAllWorkFiles},
+    {"AnsiBulletinIsTheConfiguration", [](Setting& s) { Configure(s, "users.dat", "zelto.cfg", "plain.txt"); return ""; },
+     5, Report(5, "000E:0102"), "cannot create the ANSI bulletin \"zelto.cfg\": it is zelto.cfg; zelto never writes it",
+     kAllWorkFiles},
+    {"PlainBulletinNamesAWorkFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "ul.dat"); return ""; }, 5,
+     Report(5, "000D:0102"),
+     "cannot create the plain bulletin \"ul.dat\": it names a work file of zelto's, which the run deletes at its end",
+     kAllWorkFiles},
+    {"UserFileNamedLikeAWorkFile",
+     [](Setting& s) {
+       fs::rename(s.folder / "users.dat", s.folder / "ul.dat");
+       Configure(s, "ul.dat", "ansi.txt", "plain.txt");
+       return "";
+     },
+     5, Report(5, "0003:0102"), "cannot create the work file \"ul.dat\": it is the user file \"ul.dat\"; zelto never writes it",
+     {"ul.dat"}},
     // Standard output.
     {"PlainBulletinToClosedStandardOutput",
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosed; return ""; }, 103, "",
+     "cannot create the plain bulletin (standard output): standard output was closed when zelto started",
      kAllWorkFiles},
     {"PlainBulletinToAPipeNobodyReads",
      // A broken pipe is the operating system's own number, EPIPE 32; the
      // report itself cannot reach anyone.
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosedPipe; return ""; }, 32,
-     "", kAllWorkFiles},
+     "",
+     "cannot write the plain bulletin (standard output): Broken pipe", kAllWorkFiles},
+    // Standard error that cannot take the words changes nothing else.
+    {"WordsToClosedStandardError",
+     [](Setting& s) { fs::remove(s.folder / "users.dat"); s.launch.error = Output::kClosed; return ""; }, 2,
+     Report(2, "0002:0101"), "", kNone},
+    {"WordsToAPipeNobodyReads",
+     [](Setting& s) { fs::remove(s.folder / "users.dat"); s.launch.error = Output::kClosedPipe; return ""; }, 2,
+     Report(2, "0002:0101"), "", kNone},
     // A folder its user may enter and write in but not list, as a drop box:
     // it cannot be locked, and the run goes on without the lock.
     {"FolderNotListable",
@@ -246,7 +346,7 @@ const Row kRows[] = {
        Mode(s.folder, 0333);
        return "";
      },
-     0, "", kNone},
+     0, "", "", kNone},
     // A shared folder (sticky, as /tmp is) where another user's run left
     // "top15q.dat": the run may not take that name away, and stops where it
     // would make the file anew, with the files before it kept.
@@ -259,35 +359,31 @@ const Row kRows[] = {
        Mode(s.folder / "top15q.dat", 0666);
        return "";
      },
-     5, Report(5, "000B:0202"), kAllWorkFiles},
+     5, Report(5, "000B:0202"), "cannot create the work file \"top15q.dat\": Operation not permitted", kAllWorkFiles},
     // The clean-up, through the failure seam: a work file gone before its
     // deletion.
     {"FirstWorkFileMissingAtCleanUp",
      [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back("ZELTO_FAULT=1:ENOENT:delete"); return ""; },
-     2, Report(2, "000F:0107"), kAllWorkFiles},
+     2, Report(2, "000F:0107"),
+     "cannot delete the work file \"ul.dat\": No such file or directory", kAllWorkFiles},
     {"ThirdWorkFileMissingAtCleanUp",
      [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back("ZELTO_FAULT=3:ENOENT:delete"); return ""; },
      2, Report(2, "000F:0307"),
+     "cannot delete the work file \"post.dat\": No such file or directory",
      {"post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat", "top15q.dat"}},
 };
 
 class FailureTable : public ::testing::TestWithParam<Row> {};
 
-TEST_P(FailureTable, StopsWithItsReport) {
+TEST_P(FailureTable, StopsWithItsReportAndWords) {
   const Row& row = GetParam();
   Scratch scratch("table");
   WriteFile(scratch / "users.dat", SmallUsers());
   WriteFile(scratch / "zelto.cfg", Config("users.dat", "ansi.txt", "plain.txt"));
   Launch launch(ZELTO_BIN, scratch.path());
-  std::vector<fs::path> mounts;
-  Setting setting{scratch.path(), launch, mounts};
+  Disk disk;
+  Setting setting{scratch.path(), launch, disk};
   std::string why = row.setup(setting);
-  struct Unmount {
-    std::vector<fs::path>& mounts;
-    ~Unmount() {
-      for (const fs::path& where : mounts) ::umount2(where.c_str(), MNT_DETACH);
-    }
-  } unmount{mounts};
   if (HasFatalFailure()) return;
   if (!why.empty()) GTEST_SKIP() << "row " << row.name << " cannot run here: " << why;
 
@@ -295,6 +391,7 @@ TEST_P(FailureTable, StopsWithItsReport) {
   EXPECT_TRUE(ending.Exited(row.status)) << ending.Describe();
   EXPECT_FALSE(ending.signalled) << "a closed output must not kill the run";
   EXPECT_EQ(ending.out, row.report);
+  EXPECT_EQ(ending.err, Explanation(row.words, launch.directory));
   std::set<std::string> left;
   for (const std::string& name : Listing(launch.directory))
     if (kAllWorkFiles.count(name)) left.insert(name);

@@ -31,6 +31,8 @@ constexpr Kind kOthers[] = {{"ENOENT", 2},   {"EACCES", 5},  {"EPERM", 5},  {"EM
                             {"EROFS", 150},  {"ENOTDIR", 3}, {"EBADF", 103}, {"ENXIO", 152}};
 
 constexpr const char* kOpNames[] = {"", "open", "create", "read", "write", "eof", "close", "delete"};
+// The same operations as the words on standard error say them.
+constexpr const char* kOpVerbs[] = {"", "open", "create", "read", "write", "find the end of", "close", "delete"};
 
 int ShortNumber(unsigned op) { return op == 3 ? 100 : op == 4 ? 101 : 162; }
 
@@ -241,6 +243,13 @@ TEST(FaultInjection, EveryOperationFailsCleanly) {
     int expected = kinds[i].number != 0 ? kinds[i].number : ShortNumber(report.op);
     if (report.number != expected) problem(outcome, "number " + std::to_string(report.number) + ", want " + std::to_string(expected));
     if (!outcome.userFileIntact) problem(outcome, "the user file changed");
+    // The words: one line, the operation of the report, a file by its name.
+    const std::string& err = outcome.ending.err;
+    const std::string opening = std::string("zelto: cannot ") + kOpVerbs[report.op < 8 ? report.op : 0] + " ";
+    if (err.rfind(opening, 0) != 0 || err.find('\n') != err.size() - 1)
+      problem(outcome, "standard error is not one line starting \"" + opening + "\"");
+    else if (err.rfind(opening + "a file:", 0) == 0)
+      problem(outcome, "the words do not name the file of " + std::to_string(report.stage) + ":" + std::to_string(report.file));
   }
   if (!problems.empty()) {
     for (std::size_t i = 0; i < problems.size() && i < 40; ++i) ADD_FAILURE() << problems[i];

@@ -1,9 +1,10 @@
 // Fuzz target: a whole run on a fuzzed user file, in process, with no
 // terminal. Only two endings are right for a regular user file of any bytes:
-// a complete run (status 0, nothing on standard output, no work file left,
-// both bulletins there), or the census finding a partial record
-// ("Runtime error 100 at 0002:0103."). Anything else is a crash of the
-// target, and so is a sanitizer finding anywhere in the run.
+// a complete run (status 0, nothing on standard output or standard error, no
+// work file left, both bulletins there), or the census finding a partial
+// record ("Runtime error 100 at 0002:0103." and one line of words about the
+// user file). Anything else is a crash of the target, and so is a sanitizer
+// finding anywhere in the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,11 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zelto::fuzz::RunEnding ending = zelto::fuzz::RunHere(folder, WholeRun);
   if (ending.status == 0) {
     if (!ending.out.empty()) Broken("a complete run wrote to standard output", ending.out);
+    if (!ending.err.empty()) Broken("a complete run wrote to standard error: " + ending.err, ending.out);
     for (const char* name : zelto::work_file::kWorkFiles)
       if (Exists(in(name))) Broken(std::string(name) + " left after a complete run", ending.out);
     if (!Exists(in("ansi.txt")) || !Exists(in("plain.txt"))) Broken("a bulletin is missing", ending.out);
   } else if (ending.status != 100 || ending.out != "Runtime error 100 at 0002:0103.\r\n") {
-    Broken("exit status " + std::to_string(ending.status), ending.out);
+    Broken("exit status " + std::to_string(ending.status) + ": " + ending.err, ending.out);
+  } else if (ending.err.rfind("zelto: cannot read the user file \"users.dat\": ", 0) != 0 ||
+             ending.err.find('\n') != ending.err.size() - 1) {
+    Broken("the words are not one line about the user file: " + ending.err, ending.out);
   }
   return 0;
 }

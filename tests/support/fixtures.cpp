@@ -50,6 +50,15 @@ std::string Report(int number, const std::string& location) {
   return buffer;
 }
 
+std::string Explanation(const std::string& words, const std::filesystem::path& folder) {
+  if (words.empty()) return "";
+  std::string line = "zelto: " + words + "\n";
+  const std::string mark = "{folder}";
+  if (std::size_t at = line.find(mark); at != std::string::npos)
+    line.replace(at, mark.size(), std::filesystem::canonical(folder).string());
+  return line;
+}
+
 std::optional<ParsedReport> ParseReport(const std::string& text) {
   // "Runtime error NNN at SSSS:FFOO.\r\n" is 33 bytes.
   static const std::string kHead = "Runtime error ";

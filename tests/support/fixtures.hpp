@@ -48,6 +48,11 @@ inline constexpr std::array<const char*, kWorkFileCount> kWorkFileNames = {
 // "Runtime error NNN at SSSS:FFOO.\r\n" for a number and location.
 std::string Report(int number, const std::string& location);
 
+// The line on standard error that explains a failure: "zelto: ", `words`
+// with {folder} standing for `folder` as the run sees it, and a line end;
+// "" for no words.
+std::string Explanation(const std::string& words, const std::filesystem::path& folder);
+
 // The parts of a failure report; nullopt unless `text` is exactly one report.
 struct ParsedReport {
   int number;

@@ -108,12 +108,14 @@ Ending Spawn(const Launch& launch) {
   rlimit sizeLimit{};
   if (launch.fileSizeLimit) sizeLimit.rlim_cur = sizeLimit.rlim_max = *launch.fileSizeLimit;
   const bool outPipe = launch.output == Output::kPipe || launch.output == Output::kClosedPipe;
+  const bool errPipe = launch.error == Output::kPipe || launch.error == Output::kClosedPipe;
   if (launch.output == Output::kDescriptor && launch.outputFd < 0) throw std::invalid_argument("no output descriptor");
+  if (launch.error == Output::kDescriptor && launch.errorFd < 0) throw std::invalid_argument("no error descriptor");
   if (launch.input == Input::kDescriptor && launch.inputFd < 0) throw std::invalid_argument("no input descriptor");
 
   int outFds[2] = {-1, -1};
   int errFds[2] = {-1, -1};
-  if ((outPipe && ::pipe2(outFds, O_CLOEXEC) != 0) || ::pipe2(errFds, O_CLOEXEC) != 0)
+  if ((outPipe && ::pipe2(outFds, O_CLOEXEC) != 0) || (errPipe && ::pipe2(errFds, O_CLOEXEC) != 0))
     throw std::runtime_error("pipe failed");
 
   pid_t pid = ::fork();
@@ -126,7 +128,11 @@ Ending Spawn(const Launch& launch) {
     ::signal(SIGPIPE, SIG_DFL);
     for (int number : launch.ignoredSignals) ::signal(number, SIG_IGN);
     if (::chdir(directory.c_str()) != 0) ::_exit(125);
-    if (::dup2(errFds[1], 2) < 0) ::_exit(125);
+    if (launch.error == Output::kClosed) {
+      ::close(2);
+    } else if (::dup2(launch.error == Output::kDescriptor ? launch.errorFd : errFds[1], 2) < 0) {
+      ::_exit(125);
+    }
     if (launch.input == Input::kClosed) {
       ::close(0);
     } else if (launch.input == Input::kDescriptor) {
@@ -157,8 +163,9 @@ Ending Spawn(const Launch& launch) {
   Ending ending;
   Reader readers[2] = {{outFds[0], &ending.out}, {errFds[0], &ending.err}};
   if (outFds[1] >= 0) ::close(outFds[1]);
-  ::close(errFds[1]);
+  if (errFds[1] >= 0) ::close(errFds[1]);
   if (launch.output == Output::kClosedPipe) readers[0].Close();
+  if (launch.error == Output::kClosedPipe) readers[1].Close();
   int pidFd = PidFd(pid);
   if (launch.started) launch.started(pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardSeconds);

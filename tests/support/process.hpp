@@ -15,12 +15,12 @@ namespace zelto::testing {
 
 inline constexpr unsigned kNobody = 65534;
 
-// How standard output of the child is set up.
+// How standard output, or standard error, of the child is set up.
 enum class Output {
   kPipe,        // read by the parent into Ending::out
   kClosedPipe,  // a pipe whose reader has gone before the child writes
   kClosed,      // fd 1 closed in the child
-  kDescriptor,  // Launch::outputFd
+  kDescriptor,  // Launch::outputFd (Launch::errorFd for standard error)
 };
 
 enum class Input {
@@ -38,8 +38,10 @@ struct Launch {
   std::vector<std::string> environment;  // NAME=VALUE, added to a minimal PATH and the sanitizers' options
   std::vector<std::string> arguments;
   Output output = Output::kPipe;
+  Output error = Output::kPipe;       // standard error; read into Ending::err with kPipe
   Input input = Input::kDevNull;
   int outputFd = -1;                  // with Output::kDescriptor
+  int errorFd = -1;                   // with error = Output::kDescriptor
   int inputFd = -1;                   // with Input::kDescriptor
   bool unprivileged = false;          // run as uid/gid 65534 with no groups
   std::optional<unsigned> fileLimit;  // RLIMIT_NOFILE in the child
@@ -53,7 +55,7 @@ struct Ending {
   bool signalled = false;  // died by a signal
   int status = -1;         // exit status, or 1000 + the signal's number
   std::string out;         // standard output, when it went to a pipe
-  std::string err;         // standard error, always through a pipe
+  std::string err;         // standard error, when it went to a pipe
 
   bool Exited(int code) const { return !hung && !signalled && status == code; }
   std::string Describe() const;

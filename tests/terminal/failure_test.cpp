@@ -1,5 +1,6 @@
 // Failure stops as the sysop sees them, in one table: where the report
-// lands on the screen, what stays around it, and the exit status.
+// lands on the screen, the words on standard error on the rows after it,
+// what stays around them, and the exit status.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +22,9 @@ struct FailureCase {
                       // the run stops before the screen is cleared
   const char* shown;  // that row in the end: the failing stage's text so far, then the report
   int status;
+  // Standard error, after "zelto: ": the failure in words, on a row of its
+  // own in the terminal's colours ({folder} for the run's folder).
+  const char* words;
   // With standard output redirected: the report that file must hold, alone.
   const char* redirectedReport = nullptr;
   bool inputFromTerminal = true;
@@ -46,6 +50,22 @@ const Prepare kOneRecord = [](const Workspace& work) {
   work.Write("users.dat", work.Read("users.dat").substr(0, 1567));
 };
 const Prepare kEmptyFile = [](const Workspace& work) { work.Write("users.dat", ""); };
+
+// A line of text as the terminal wraps it at column 80, from column 1 of
+// `row`, in the terminal's own colours; returns the rows it takes.
+int ExpectWrapped(const Screen& screen, int row, const std::string& text) {
+  const int rows = (Width(text) + kColumns - 1) / kColumns;
+  for (int k = 0; k < rows; ++k) {
+    std::string part = text.substr(static_cast<std::size_t>(k * kColumns), kColumns);
+    part.erase(part.find_last_not_of(' ') + 1);  // as Screen::Row shows it
+    EXPECT_EQ(screen.Row(row + k), part) << "row " << row + k;
+    for (int column = 1; column <= kColumns; ++column) {
+      EXPECT_EQ(screen.At(column, row + k).foreground, kDefaultColour) << "row " << row + k << " column " << column;
+      EXPECT_EQ(screen.At(column, row + k).background, kDefaultColour) << "row " << row + k << " column " << column;
+    }
+  }
+  return rows;
+}
 
 class FailureStop : public testing::TestWithParam<FailureCase> {};
 
@@ -78,16 +98,21 @@ TEST_P(FailureStop, ReportWhereTheRunStopped) {
       ExpectRow(screen, row);
     }
   }
-  EXPECT_EQ(screen.Row(c.row), c.shown);
-  ExpectBlankRows(screen, c.row + 1, kRows);
+  // The words start a row of their own: the one after the report, or,
+  // with the report elsewhere, the one after the stage's unfinished text.
+  const bool rowOpen = c.redirectedReport == nullptr || Width(c.shown) > 0;
+  const int wordsRow = rowOpen ? c.row + 1 : c.row;
+  if (rowOpen) {
+    EXPECT_EQ(screen.Row(c.row), c.shown);
+  }
+  const std::string words = work.Explanation(c.words);
+  const int wordsRows = ExpectWrapped(screen, wordsRow, words.substr(0, words.size() - 1));
+  ExpectBlankRows(screen, wordsRow + wordsRows, kRows);
   if (c.redirectedReport != nullptr) {
     EXPECT_EQ(work.Read("stdout.txt"), std::string(c.redirectedReport) + "\r\n");
-    EXPECT_EQ(screen.Cursor().column, Width(c.shown) + 1);
-    EXPECT_EQ(screen.Cursor().row, c.row);
-  } else {
-    EXPECT_EQ(screen.Cursor().column, 1);
-    EXPECT_EQ(screen.Cursor().row, c.row + 1);
   }
+  EXPECT_EQ(screen.Cursor().column, 1);
+  EXPECT_EQ(screen.Cursor().row, wordsRow + wordsRows);
   EXPECT_EQ(screen.Scrolled(), 0);
   ExpectAttributesRestored(screen);
   if (HasFailure()) ADD_FAILURE() << screen.Dump();
@@ -97,49 +122,73 @@ INSTANTIATE_TEST_SUITE_P(
     Terminal, FailureStop,
     testing::Values(
         // Before the screen is cleared.
-        FailureCase{"NoConfiguration", [](const Workspace&) {}, nullptr, 2, "Runtime error 002 at 0001:0101.", 2},
+        FailureCase{"NoConfiguration", [](const Workspace&) {}, nullptr, 2, "Runtime error 002 at 0001:0101.", 2,
+                    "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current "
+                    "folder, \"{folder}\""},
         FailureCase{"NoUserFile", Run("missing.dat", "top15.ans", "top15.txt"), nullptr, 2,
-                    "Runtime error 002 at 0002:0101.", 2},
+                    "Runtime error 002 at 0002:0101.", 2,
+                    "cannot open the user file \"missing.dat\": No such file or directory"},
         FailureCase{"NoUserFileDirectory", Run("gone/users.dat", "top15.ans", "top15.txt"), nullptr, 2,
-                    "Runtime error 003 at 0002:0101.", 3},
+                    "Runtime error 003 at 0002:0101.", 3,
+                    "cannot open the user file \"gone/users.dat\": the folder \"gone\" does not exist"},
         FailureCase{"EmptyUserFile", Run("users.dat", "top15.ans", "top15.txt", kEmptyFile), nullptr, 2,
-                    "Runtime error 100 at 0002:0103.", 100},
+                    "Runtime error 100 at 0002:0103.", 100,
+                    "cannot read the user file \"users.dat\": it is empty; a user file starts with the two "
+                    "records that the BBS keeps for itself"},
         FailureCase{"OneRecord", Run("users.dat", "top15.ans", "top15.txt", kOneRecord), nullptr, 2,
-                    "Runtime error 100 at 0002:0103.", 100},
+                    "Runtime error 100 at 0002:0103.", 100,
+                    "cannot read the user file \"users.dat\": it holds only one record; a user file starts "
+                    "with the two records that the BBS keeps for itself"},
         FailureCase{"TwoRecordsAndAPart", Run("users.dat", "top15.ans", "top15.txt", Users("@tail 100\n")),
-                    nullptr, 2, "Runtime error 100 at 0002:0103.", 100},
+                    nullptr, 2, "Runtime error 100 at 0002:0103.", 100,
+                    "cannot read the user file \"users.dat\": it is 3234 bytes, not a whole number of "
+                    "1567-byte records"},
         FailureCase{"UsersAndAPartialRecord",
                     Run("users.dat", "top15.ans", "top15.txt",
                         Users("Night Owl\t10\t20\t30\nLone Wolf\t1\t2\t3\n@tail 1566\n")),
-                    nullptr, 2, "Runtime error 100 at 0002:0103.", 100},
+                    nullptr, 2, "Runtime error 100 at 0002:0103.", 100,
+                    "cannot read the user file \"users.dat\": it is 7834 bytes, not a whole number of "
+                    "1567-byte records"},
         // An empty line 1 reads the user file from standard input; from the
         // terminal the census would wait for typing, so it gets /dev/null.
         FailureCase{"UserFileFromEmptyStandardInput", Run("", "top15.ans", "top15.txt"), nullptr, 2,
-                    "Runtime error 100 at 0002:0103.", 100, nullptr, false},
+                    "Runtime error 100 at 0002:0103.", 100,
+                    "cannot read the user file (standard input): standard input ends inside a record or before "
+                    "two records; line 1 of zelto.cfg is empty, and standard input cannot be read the four "
+                    "times that zelto reads the user file", nullptr, false},
         // In a stage: the report continues the stage's row, right after its text.
         FailureCase{"UploadDataNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "1:EACCES:create", 5, "Getting Upload Data... Runtime error 005 at 0003:0102.", 5},
+                    "1:EACCES:create", 5, "Getting Upload Data... Runtime error 005 at 0003:0102.", 5,
+                    "cannot create the work file \"ul.dat\": Permission denied"},
         FailureCase{"UploadRankingNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
                     "4:EACCES:create", 8,
-                    "Calculating Upload Quality Points... Sorting... Runtime error 005 at 0007:0202.", 5},
+                    "Calculating Upload Quality Points... Sorting... Runtime error 005 at 0007:0202.", 5,
+                    "cannot create the work file \"ulqsort.dat\": Permission denied"},
         FailureCase{"TotalsNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "7:EACCES:create", 11, "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5},
+                    "7:EACCES:create", 11, "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5,
+                    "cannot create the work file \"totalq.dat\": Permission denied"},
         FailureCase{"TotalsNotCreatedOutputRedirected", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
                     "7:EACCES:create", 11, "Calculating Total Quality Points...", 5,
+                    "cannot create the work file \"totalq.dat\": Permission denied",
                     "Runtime error 005 at 000A:0102."},
         FailureCase{"TopFifteenNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
                     "8:EACCES:create", 12, "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.",
-                    5},
+                    5,
+                    "cannot create the work file \"top15q.dat\": Permission denied"},
         // After the second banner: row 18, where the cursor rests.
         FailureCase{"PlainBulletinDirectoryMissing", Run("users.dat", "top15.ans", "gone/top15.txt", kTwentyUsers),
-                    nullptr, 18, "Runtime error 003 at 000D:0102.", 3},
+                    nullptr, 18, "Runtime error 003 at 000D:0102.", 3,
+                    "cannot create the plain bulletin \"gone/top15.txt\": the folder \"gone\" does not exist"},
         FailureCase{"PlainBulletinDirectoryMissingOutputRedirected",
                     Run("users.dat", "top15.ans", "gone/top15.txt", kTwentyUsers), nullptr, 18, "", 3,
+                    "cannot create the plain bulletin \"gone/top15.txt\": the folder \"gone\" does not exist",
                     "Runtime error 003 at 000D:0102."},
         FailureCase{"AnsiBulletinDirectoryMissing", Run("users.dat", "gone/top15.ans", "top15.txt", kTwentyUsers),
-                    nullptr, 18, "Runtime error 003 at 000E:0102.", 3},
+                    nullptr, 18, "Runtime error 003 at 000E:0102.", 3,
+                    "cannot create the ANSI bulletin \"gone/top15.ans\": the folder \"gone\" does not exist"},
         FailureCase{"WorkFileGoneAtCleanUp", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "1:ENOENT:delete", 18, "Runtime error 002 at 000F:0107.", 2}),
+                    "1:ENOENT:delete", 18, "Runtime error 002 at 000F:0107.", 2,
+                    "cannot delete the work file \"ul.dat\": No such file or directory"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -30,6 +30,10 @@ class Workspace {
   // "zelto.cfg" of three lines.
   void Config(const std::string& users, const std::string& ansi, const std::string& plain) const;
 
+  // The line zelto writes on standard error after a failure report here:
+  // "zelto: " and `words`, {folder} standing for this directory.
+  std::string Explanation(const std::string& words) const;
+
   // zelto in this directory, its standard output the terminal or, when
   // `outputFile` is not empty, that file of this directory.
   Launch Zelto(const std::string& outputFile = "", bool inputFromTerminal = true) const;

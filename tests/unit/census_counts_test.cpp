@@ -59,11 +59,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, CensusCount,
                          });
 
 // A short user file, run through the real program: the report is the only
-// thing on standard output, and no work file is made.
+// thing on standard output, standard error says what is wrong with the
+// file, and no work file is made.
 struct ShortCase {
   const char* label;
   std::size_t bytes;
+  const char* why;  // after "zelto: cannot read the user file "users.dat": "
 };
+
 
 void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.label; }
 
@@ -77,17 +80,26 @@ TEST_P(CensusShortFile, StopsWithShortRead) {
   Ending run = RunZelto(dir.path());
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.out, "Runtime error 100 at 0002:0103.\r\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, std::string("zelto: cannot read the user file \"users.dat\": ") + GetParam().why + "\n");
   for (const char* name : kWorkFileNames) EXPECT_FALSE(Exists(dir / name)) << name;
   EXPECT_FALSE(Exists(dir / "ansi.ans"));
   EXPECT_FALSE(Exists(dir / "plain.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CensusShortFile,
-                         ::testing::Values(ShortCase{"Empty", 0}, ShortCase{"OneRecord", kRecord},
-                                           ShortCase{"OneRecordAndABit", kRecord + 1},
-                                           ShortCase{"TwoRecordsAnd100Bytes", 2 * kRecord + 100},
-                                           ShortCase{"ThreeRecordsAnd1566Bytes", 4 * kRecord - 1}),
+                         ::testing::Values(
+                             ShortCase{"Empty", 0,
+                                       "it is empty; a user file starts with the two records that the BBS keeps "
+                                       "for itself"},
+                             ShortCase{"OneRecord", kRecord,
+                                       "it holds only one record; a user file starts with the two records that the "
+                                       "BBS keeps for itself"},
+                             ShortCase{"OneRecordAndABit", kRecord + 1,
+                                       "it is 1568 bytes, not a whole number of 1567-byte records"},
+                             ShortCase{"TwoRecordsAnd100Bytes", 2 * kRecord + 100,
+                                       "it is 3234 bytes, not a whole number of 1567-byte records"},
+                             ShortCase{"ThreeRecordsAnd1566Bytes", 4 * kRecord - 1,
+                                       "it is 6267 bytes, not a whole number of 1567-byte records"}),
                          [](const ::testing::TestParamInfo<ShortCase>& p) { return p.param.label; });
 
 // The same stop in-process: the failure stop ends the process with the

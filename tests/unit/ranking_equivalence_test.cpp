@@ -34,10 +34,14 @@ std::vector<TableUser> NamesMix(std::size_t count, std::uint64_t seed) {
   for (std::size_t i = 0; i < count; ++i) {
     TableUser user;
     switch (below(5)) {
-      case 0:  // a long name: the store keeps 36 characters of it
-        user.name = std::string(36 + below(30), static_cast<char>('a' + below(3)));
+      case 0: {  // a long name: the store keeps 36 characters of it
+        // One draw to a statement, so that every compiler makes the same
+        // names; the letter first, as g++ has always drawn it.
+        auto letter = static_cast<char>('a' + below(3));
+        user.name = std::string(static_cast<std::size_t>(36 + below(30)), letter);
         user.name[36] = static_cast<char>('0' + below(10));
         break;
+      }
       case 1:  // a short name under a length byte from 37 to 255
         user.name = kNames[below(std::size(kNames))];
         user.patches = "0=" + std::string(1, "23456789ABCDEF"[below(14)]) + "F";

@@ -143,8 +143,13 @@ void ShowBreak(bool fromTerminal) {
   // another process has not.
   bool echoed = false;
   termios modes {};
+#ifdef ECHOCTL  // not POSIX, though Linux, the BSDs and macOS all have it
   if (fromTerminal && gTerminal >= 0 && ::tcgetattr(gTerminal, &modes) == 0)
     echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
+#else
+  (void)fromTerminal;
+  (void)modes;
+#endif
   if (!echoed) Emit("^C", 2);
   Emit("\r\n", 2);
   if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
@@ -167,6 +172,16 @@ void Resume() {
   char buffer[32];
   std::string_view sgr = SgrFor(gAttribute, buffer);
   Emit(sgr.data(), sgr.size());
+}
+
+bool ShowsOn(int fd) {
+  // The console is the controlling terminal, and only that terminal knows
+  // this process's session.
+  return gTerminal >= 0 && ::tcgetsid(fd) == ::getsid(0);
+}
+
+void EndRow() {
+  if (gColumn != 1) LineEnd();
 }
 
 }  // namespace zelto::platform::console

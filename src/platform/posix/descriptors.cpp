@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace zelto::platform {
 namespace {
@@ -27,6 +28,16 @@ int OpenFile(const char* path, int flags, mode_t mode) {
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
   return fd;
+}
+
+int OpenForRecordsFlags(const char* path) {
+#ifdef __linux__
+  (void)path;
+  return O_RDWR;
+#else
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISFIFO(info.st_mode) ? O_RDONLY : O_RDWR;
+#endif
 }
 
 }  // namespace zelto::platform

@@ -15,4 +15,9 @@ namespace zelto::platform {
 // comes back blocking, or -1 with errno set.
 int OpenFile(const char* path, int flags, mode_t mode = 0666);
 
+// The flags that open `path` as a record file for reading and writing. Only
+// Linux defines reading and writing a FIFO (it never waits for a writer
+// then); elsewhere a FIFO is opened for reading alone, as its reader.
+int OpenForRecordsFlags(const char* path);
+
 }  // namespace zelto::platform

@@ -22,8 +22,9 @@ bool ParentExists(const char* path) {
   return ::stat(parent, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-}  // namespace
-
+// The one table from errno to the run's error numbers. Linux reports ENOENT
+// both for a missing file and for a missing directory on the way to it, and
+// only the parent directory tells them apart.
 int MapErrno(int error, const char* path) {
   switch (error) {
     case 0:
@@ -53,13 +54,23 @@ int MapErrno(int error, const char* path) {
       return kWriteProtected;
     case ENXIO:
     case ENODEV:
+#ifdef ENOMEDIUM  // Linux's own: a drive with no disk in it
     case ENOMEDIUM:
+#endif
       return kNotReady;
     case EIO:
       return kGeneralFailure;
+    case EOVERFLOW:
+      return kOverflow;
     default:
       return error;
   }
 }
+
+}  // namespace
+
+Outcome SystemFailure(int error, Op op, const char* path) { return {MapErrno(error, path), op, error}; }
+
+const char* SystemDescription(int error) { return std::strerror(error); }
 
 }  // namespace zelto::platform

@@ -16,6 +16,16 @@ namespace {
 
 bool gStreamOpen[3] = {true, true, true};
 
+bool WriteWhole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t done = ::write(fd, text.data(), text.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
 }  // namespace
 
 void Start() {
@@ -39,14 +49,16 @@ void Reset() {
 
 bool StandardStreamOpen(int fd) { return fd >= 0 && fd < 3 && gStreamOpen[fd]; }
 
-void WriteStandardOutput(std::string_view text) {
-  if (!gStreamOpen[1]) return;
-  while (!text.empty()) {
-    ssize_t done = ::write(1, text.data(), text.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(done));
+bool WriteStandardOutput(std::string_view text) { return gStreamOpen[1] && WriteWhole(1, text); }
+
+void WriteStandardError(std::string_view line) {
+  if (!gStreamOpen[2]) return;
+  if (console::ShowsOn(2)) {
+    // A report that went elsewhere left the stage's row open on the screen.
+    if (!console::ShowsOn(1)) console::EndRow();
+    console::Restore();
   }
+  (void)WriteWhole(2, line);
 }
 
 void Exit(int status) {

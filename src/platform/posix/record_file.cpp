@@ -236,7 +236,7 @@ Outcome RecordFile::Open(const char* path, std::size_t recordLength) {
     return Outcome::Ok();
   }
   position_ = 0;
-  int fd = OpenFile(path, O_RDWR);
+  int fd = OpenFile(path, OpenForRecordsFlags(path));
   if (fd < 0) return SystemFailure(errno, Op::kOpen, path);
   if (Outcome outcome = Attached(fd, false)) return outcome;
   if (streaming_) {

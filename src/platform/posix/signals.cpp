@@ -12,6 +12,17 @@ namespace {
 
 sigset_t gHeld;  // every signal this file handles
 
+// Whether the kernel raised the signal (the terminal's interrupt key) rather
+// than another process. Linux says so in a code of its own; elsewhere it is
+// any code that no sending process gives.
+bool FromKernel(int code) {
+#ifdef SI_KERNEL
+  return code == SI_KERNEL;
+#else
+  return code != SI_USER && code != SI_QUEUE;
+#endif
+}
+
 // Delivers `number` again with its default action: the run ends, or stops,
 // by it as though nothing had caught it.
 void Redeliver(int number) {
@@ -30,9 +41,7 @@ void Redeliver(int number) {
 void OnEnd(int number, siginfo_t* info, void*) {
   RecordFile::AbandonAll();
   if (number == SIGINT) {
-    // A signal that the kernel raised (the terminal's interrupt key) has a
-    // positive code; one sent by another process has not.
-    console::ShowBreak(info != nullptr && info->si_code > 0);
+    console::ShowBreak(info != nullptr && FromKernel(info->si_code));
     ending::EndFromSignal(255);
   }
   console::ShowEnd();
