@@ -4,12 +4,17 @@
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
 #include "run/configuration.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
+namespace {
+
+platform::RecordFile gFile;
+
+}  // namespace
 
 void WriteAnsiBulletin() {
-  static platform::RecordFile file;
-  BulletinWriter out(file, Stage::kAnsiBulletin);
+  BulletinWriter out(gFile, Stage::kAnsiBulletin);
   out.Create(gAnsiBulletinPath.c_str());
   FitNames();
 
@@ -50,5 +55,7 @@ void WriteAnsiBulletin() {
   out.EndLine();
   out.Close();
 }
+
+void ResetAnsiBulletin() { Renew(gFile); }
 
 }  // namespace zelto

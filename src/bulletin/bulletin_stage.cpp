@@ -6,17 +6,24 @@
 #include "ranking/top_fifteen.hpp"
 #include "ranking/work_files.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
+namespace {
+
+platform::RecordFile gTop;
+
+}  // namespace
 
 void BulletinStage() {
-  static platform::RecordFile top;
-  Check(top.Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, 1);
+  Check(gTop.Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, 1);
   // Exactly fifteen records; anything after them is not read.
-  for (TotalRecord& entry : gTopTable) Check(top.Read(&entry), Stage::kBulletinLoad, 1);
-  Check(top.Close(), Stage::kBulletinLoad, 1);
+  for (TotalRecord& entry : gTopTable) Check(gTop.Read(&entry), Stage::kBulletinLoad, 1);
+  Check(gTop.Close(), Stage::kBulletinLoad, 1);
   WritePlainBulletin();
   WriteAnsiBulletin();
 }
+
+void ResetBulletinLoad() { Renew(gTop); }
 
 }  // namespace zelto

@@ -4,12 +4,17 @@
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
 #include "run/configuration.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
+namespace {
+
+platform::RecordFile gFile;
+
+}  // namespace
 
 void WritePlainBulletin() {
-  static platform::RecordFile file;
-  BulletinWriter out(file, Stage::kPlainBulletin);
+  BulletinWriter out(gFile, Stage::kPlainBulletin);
   out.Create(gPlainBulletinPath.c_str());
   FitNames();
 
@@ -39,5 +44,7 @@ void WritePlainBulletin() {
   out.EndLine();
   out.Close();
 }
+
+void ResetPlainBulletin() { Renew(gFile); }
 
 }  // namespace zelto

@@ -34,6 +34,10 @@ void PlaceCursor(int column, int row);
 // Gives the terminal back its own attributes. Called on every way out.
 void Restore();
 
+// Closes the terminal and forgets the colours and the column, as before
+// Start, for a further run in the same process (the fuzzers').
+void Reset();
+
 // The ends of a run by a signal, safe to call from its handler: "^C" and a
 // line end for the keyboard break (the "^C" left out when the terminal has
 // echoed it already), the terminal's attributes back for any other.

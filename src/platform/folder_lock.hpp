@@ -10,4 +10,8 @@ namespace zelto::platform {
 // locks is run without one.
 void LockCurrentFolder();
 
+// Lets the lock go, as the end of the process does, for a further run in
+// the same process (the fuzzers').
+void UnlockCurrentFolder();
+
 }  // namespace zelto::platform

@@ -27,4 +27,9 @@ void WriteStandardError(std::string_view line);
 // were before the run.
 [[noreturn]] void Exit(int status);
 
+// Back to the state before Start, as a fresh process has it, for a further
+// run in the same process (the fuzzers'): the console closed, the folder
+// unlocked, no file guarded.
+void Reset();
+
 }  // namespace zelto::platform::process

@@ -10,6 +10,7 @@
 #include "run/census.hpp"
 #include "run/configuration.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
 namespace {
@@ -28,6 +29,9 @@ constexpr Extraction kExtractions[] = {
 
 constexpr int kWorkFile = 1;
 constexpr int kUserFile = 2;
+
+platform::RecordFile gWorkFile;
+StatRecord gStat;
 
 template <typename Field>
 Field FieldAt(const unsigned char* user, std::size_t offset) {
@@ -57,9 +61,7 @@ void ExtractCategory(Category category) {
   platform::console::SetAttribute(15);
   platform::console::Write(extraction.message);
 
-  static platform::RecordFile workFile;
-  static StatRecord stat;
-  Check(workFile.Create(extraction.workFile, sizeof(StatRecord), platform::Replace::kFresh), extraction.stage, kWorkFile);
+  Check(gWorkFile.Create(extraction.workFile, sizeof(StatRecord), platform::Replace::kFresh), extraction.stage, kWorkFile);
   // Back to the first record: the census, or the stage before, left the user
   // file at its end.
   Check(gUserFile.Close(), extraction.stage, kUserFile);
@@ -72,15 +74,20 @@ void ExtractCategory(Category category) {
     Check(gUserFile.AtEnd(atEnd), extraction.stage, kUserFile);
     if (atEnd) break;
     Check(gUserFile.ReadInPlace(user), extraction.stage, kUserFile);
-    StoreName(stat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
-    stat.value.set(ValueOf(category, user));
-    Check(workFile.Write(&stat), extraction.stage, kWorkFile);
+    StoreName(gStat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
+    gStat.value.set(ValueOf(category, user));
+    Check(gWorkFile.Write(&gStat), extraction.stage, kWorkFile);
   }
-  Check(workFile.Close(), extraction.stage, kWorkFile);
+  Check(gWorkFile.Close(), extraction.stage, kWorkFile);
 
   platform::console::SetAttribute(12);
   platform::console::Write("Done!");
   platform::console::LineEnd();
+}
+
+void ResetExtraction() {
+  Renew(gWorkFile);
+  gStat = {};
 }
 
 }  // namespace zelto

@@ -7,6 +7,7 @@
 #include "platform/console.hpp"
 #include "ranking/work_files.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
 
@@ -52,6 +53,11 @@ std::array<Candidate, kMaxUsers> gBest{};
 // A reversed comparison puts the lowest-ranked candidate on top of the heap.
 bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a); }
 
+platform::RecordFile gSource;
+platform::RecordFile gRanked;
+StatRecord gRecord;
+RankedStatRecord gPlace;
+
 }  // namespace
 
 void RankCategory(Category category) {
@@ -60,25 +66,23 @@ void RankCategory(Category category) {
   platform::console::SetAttribute(14);
   platform::console::Write(ranking.message);
 
-  static platform::RecordFile source;
-  Check(source.Open(ranking.source, sizeof(StatRecord)), ranking.stage, kSourceFile);
+  Check(gSource.Open(ranking.source, sizeof(StatRecord)), ranking.stage, kSourceFile);
   for (std::size_t i = 0; i < slots; ++i) gSlotTable[i].value.set(0);
   platform::console::SetAttribute(13);
   platform::console::Write("Sorting... ");
 
   std::size_t held = 0;
   std::uint64_t order = 0;
-  static StatRecord record;
   for (;;) {
     bool atEnd = false;
-    Check(source.AtEnd(atEnd), ranking.stage, kSourceFile);
+    Check(gSource.AtEnd(atEnd), ranking.stage, kSourceFile);
     if (atEnd) break;
-    Check(source.Read(&record), ranking.stage, kSourceFile);
-    const std::int32_t value = record.value.get();
+    Check(gSource.Read(&gRecord), ranking.stage, kSourceFile);
+    const std::int32_t value = gRecord.value.get();
     ++order;
     // Every slot value is 0 or more, so a negative value finds no place.
     if (value < 0 || slots == 0) continue;
-    Candidate candidate{record, order, value};
+    Candidate candidate{gRecord, order, value};
     if (held < slots) {
       gBest[held++] = candidate;
       std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
@@ -88,7 +92,7 @@ void RankCategory(Category category) {
       std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
     }
   }
-  Check(source.Close(), ranking.stage, kSourceFile);
+  Check(gSource.Close(), ranking.stage, kSourceFile);
 
   // Placing a record shifts the slots below it down by one, so with fewer
   // records than slots the untouched slots end up behind them in their old
@@ -98,21 +102,28 @@ void RankCategory(Category category) {
             [](const Candidate& a, const Candidate& b) { return RanksBelow(b, a); });
   for (std::size_t i = 0; i < held; ++i) gSlotTable[i] = gBest[i].record;
 
-  static platform::RecordFile ranked;
-  static RankedStatRecord place;
-  Check(ranked.Create(ranking.ranked, sizeof(RankedStatRecord), platform::Replace::kFresh), ranking.stage, kRankedFile);
+  Check(gRanked.Create(ranking.ranked, sizeof(RankedStatRecord), platform::Replace::kFresh), ranking.stage, kRankedFile);
   std::int32_t points = gUserCount;
   for (std::size_t i = 0; i < slots; ++i) {
-    StoreName(place.name, gSlotTable[i].name);
-    place.value = gSlotTable[i].value;
-    place.points.set(points--);
-    Check(ranked.Write(&place), ranking.stage, kRankedFile);
+    StoreName(gPlace.name, gSlotTable[i].name);
+    gPlace.value = gSlotTable[i].value;
+    gPlace.points.set(points--);
+    Check(gRanked.Write(&gPlace), ranking.stage, kRankedFile);
   }
-  Check(ranked.Close(), ranking.stage, kRankedFile);
+  Check(gRanked.Close(), ranking.stage, kRankedFile);
 
   platform::console::SetAttribute(12);
   platform::console::Write("Done!");
   platform::console::LineEnd();
+}
+
+void ResetRanking() {
+  Renew(gSource);
+  Renew(gRanked);
+  gRecord = {};
+  gPlace = {};
+  gSlotTable = {};
+  gBest = {};
 }
 
 }  // namespace zelto

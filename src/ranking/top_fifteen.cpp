@@ -4,6 +4,7 @@
 #include "platform/record_file.hpp"
 #include "ranking/work_files.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr int kTotalsFile = 1;
 constexpr int kTopFile = 2;
+
+platform::RecordFile gTotals;
+platform::RecordFile gTop;
+TotalRecord gRecord;
 
 }  // namespace
 
@@ -26,11 +31,8 @@ void SelectTopFifteen() {
   platform::console::SetAttribute(9);
   platform::console::Write("Calculating Top 15 All-Around Users... ");
 
-  static platform::RecordFile totals;
-  static platform::RecordFile top;
-  static TotalRecord record;
-  Check(totals.Open(work_file::kTotals, sizeof(TotalRecord)), Stage::kTopFifteen, kTotalsFile);
-  Check(top.Create(work_file::kTopFifteen, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTopFifteen, kTopFile);
+  Check(gTotals.Open(work_file::kTotals, sizeof(TotalRecord)), Stage::kTopFifteen, kTotalsFile);
+  Check(gTop.Create(work_file::kTopFifteen, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTopFifteen, kTopFile);
   for (TotalRecord& slot : gTopTable) slot.total.set(0);
 
   // Fifteen slots, so a plain pass per record costs little: the record goes
@@ -38,25 +40,32 @@ void SelectTopFifteen() {
   // record ahead of an earlier one with the same total.
   for (;;) {
     bool atEnd = false;
-    Check(totals.AtEnd(atEnd), Stage::kTopFifteen, kTotalsFile);
+    Check(gTotals.AtEnd(atEnd), Stage::kTopFifteen, kTotalsFile);
     if (atEnd) break;
-    Check(totals.Read(&record), Stage::kTopFifteen, kTotalsFile);
-    const std::int32_t total = record.total.get();
+    Check(gTotals.Read(&gRecord), Stage::kTopFifteen, kTotalsFile);
+    const std::int32_t total = gRecord.total.get();
     for (std::size_t i = 0; i < kTopCount; ++i)
       if (gTopTable[i].total.get() <= total) {
-        InsertIntoTopTable(static_cast<std::int32_t>(i + 1), record);
+        InsertIntoTopTable(static_cast<std::int32_t>(i + 1), gRecord);
         break;
       }
   }
-  Check(totals.Close(), Stage::kTopFifteen, kTotalsFile);
+  Check(gTotals.Close(), Stage::kTopFifteen, kTotalsFile);
 
-  for (const TotalRecord& slot : gTopTable) Check(top.Write(&slot), Stage::kTopFifteen, kTopFile);
-  Check(top.Close(), Stage::kTopFifteen, kTopFile);
+  for (const TotalRecord& slot : gTopTable) Check(gTop.Write(&slot), Stage::kTopFifteen, kTopFile);
+  Check(gTop.Close(), Stage::kTopFifteen, kTopFile);
 
   platform::console::SetAttribute(12);
   platform::console::Write("Done!");
   platform::console::LineEnd();
   platform::console::LineEnd();
+}
+
+void ResetTopFifteen() {
+  Renew(gTotals);
+  Renew(gTop);
+  gRecord = {};
+  gTopTable = {};
 }
 
 }  // namespace zelto

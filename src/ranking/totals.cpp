@@ -8,6 +8,7 @@
 #include "ranking/work_files.hpp"
 #include "run/census.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
 
@@ -22,6 +23,13 @@ constexpr int kPostFile = 4;
 
 constexpr int kProgressColumn = 37;
 constexpr int kProgressRow = 11;
+
+platform::RecordFile gTotals;
+platform::RecordFile gUploads;
+RankedIndex gCalls(work_file::kCallRanking, Stage::kTotals, kCallFile);
+RankedIndex gPosts(work_file::kPostRanking, Stage::kTotals, kPostFile);
+RankedStatRecord gPlace;
+TotalRecord gUser;
 
 char* PutNumber(char* out, std::int64_t value) {
   char digits[24];
@@ -77,54 +85,57 @@ void TotalsStage() {
   platform::console::Write("Calculating Total Quality Points...");
   platform::console::SetAttribute(10);
 
-  static platform::RecordFile totals;
-  static platform::RecordFile uploads;
-  static RankedIndex calls(work_file::kCallRanking, Stage::kTotals, kCallFile);
-  static RankedIndex posts(work_file::kPostRanking, Stage::kTotals, kPostFile);
-  static RankedStatRecord place;
-  static TotalRecord user;
-
   // The progress counter shows the sysop how far the totals got, so on a
   // screen the file is written record by record: a disk that fills stops the
   // run at the user shown. Without a screen the files end the same either
   // way, and the buffer saves a thousand writes.
-  if (platform::console::Present()) totals.WriteThrough();
-  Check(totals.Create(work_file::kTotals, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTotals,
+  if (platform::console::Present()) gTotals.WriteThrough();
+  Check(gTotals.Create(work_file::kTotals, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTotals,
         kTotalsFile);
-  Check(uploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);
+  Check(gUploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);
   for (;;) {
     bool atEnd = false;
-    Check(uploads.AtEnd(atEnd), Stage::kTotals, kUploadFile);
+    Check(gUploads.AtEnd(atEnd), Stage::kTotals, kUploadFile);
     if (atEnd) break;
     ShowProgress();
-    Check(uploads.Read(&place), Stage::kTotals, kUploadFile);
-    const std::int32_t uploadPoints = place.points.get();
-    user.uploads = place.value;
-    StoreName(user.name, place.name);
+    Check(gUploads.Read(&gPlace), Stage::kTotals, kUploadFile);
+    const std::int32_t uploadPoints = gPlace.points.get();
+    gUser.uploads = gPlace.value;
+    StoreName(gUser.name, gPlace.name);
 
     std::int32_t callPoints = 0;
     std::int32_t postPoints = 0;
-    user.calls.set(0);
-    user.posts.set(0);
-    if (const RankedStatRecord* call = calls.Find(user.name)) {
-      user.calls = call->value;
+    gUser.calls.set(0);
+    gUser.posts.set(0);
+    if (const RankedStatRecord* call = gCalls.Find(gUser.name)) {
+      gUser.calls = call->value;
       callPoints = call->points.get();
     }
-    if (const RankedStatRecord* post = posts.Find(user.name)) {
-      user.posts = post->value;
+    if (const RankedStatRecord* post = gPosts.Find(gUser.name)) {
+      gUser.posts = post->value;
       postPoints = post->points.get();
     }
-    user.total.set(Sum(uploadPoints, callPoints, postPoints));
-    Check(totals.Write(&user), Stage::kTotals, kTotalsFile);
+    gUser.total.set(Sum(uploadPoints, callPoints, postPoints));
+    Check(gTotals.Write(&gUser), Stage::kTotals, kTotalsFile);
   }
-  Check(totals.Close(), Stage::kTotals, kTotalsFile);
-  Check(uploads.Close(), Stage::kTotals, kUploadFile);
-  calls.Close();
-  posts.Close();
+  Check(gTotals.Close(), Stage::kTotals, kTotalsFile);
+  Check(gUploads.Close(), Stage::kTotals, kUploadFile);
+  gCalls.Close();
+  gPosts.Close();
 
   platform::console::SetAttribute(12);
   platform::console::Write(" Done!");
   platform::console::LineEnd();
+}
+
+void ResetTotals() {
+  Renew(gTotals);
+  Renew(gUploads);
+  Renew(gCalls, work_file::kCallRanking, Stage::kTotals, kCallFile);
+  Renew(gPosts, work_file::kPostRanking, Stage::kTotals, kPostFile);
+  gPlace = {};
+  gUser = {};
+  gProgressCounter = 0;
 }
 
 }  // namespace zelto

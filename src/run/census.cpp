@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "run/configuration.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
 
@@ -51,6 +53,12 @@ void Census() {
     if (count < kMaxUsers) ++count;
   }
   gUserCount = count;
+}
+
+void ResetCensus() {
+  Renew(gUserFile);
+  std::memset(gUserFileBuffer, 0, sizeof gUserFileBuffer);
+  gUserCount = 0;
 }
 
 }  // namespace zelto

@@ -2,6 +2,7 @@
 
 #include "platform/text_file.hpp"
 #include "run/failure.hpp"
+#include "run/fresh_start.hpp"
 
 namespace zelto {
 
@@ -16,6 +17,8 @@ constexpr int kCr = 0x0D;
 constexpr int kLf = 0x0A;
 constexpr int kEndOfText = 0x1A;  // ^Z: nothing after it is read
 constexpr int kEnd = -1;
+
+platform::TextFile gConfigFile;
 
 // The configuration file with one byte of look-ahead.
 class ConfigReader {
@@ -58,12 +61,17 @@ void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
 }  // namespace
 
 void ConfigurationStage() {
-  static platform::TextFile file;
-  Check(file.Open("zelto.cfg"), Stage::kConfiguration, 1);
-  file.Protect();
-  ConfigReader reader(file);
+  Check(gConfigFile.Open("zelto.cfg"), Stage::kConfiguration, 1);
+  gConfigFile.Protect();
+  ConfigReader reader(gConfigFile);
   for (ConfiguredLine& line : gConfiguredLines) ReadLine(reader, line);
-  Check(file.Close(), Stage::kConfiguration, 1);
+  Check(gConfigFile.Close(), Stage::kConfiguration, 1);
+}
+
+void ResetConfiguration() {
+  Renew(gConfigFile);
+  gConfiguredLines = {};
+  gUserFilePath = gAnsiBulletinPath = gPlainBulletinPath = {};
 }
 
 PathBinding BindPath(const ConfiguredLine& line) {

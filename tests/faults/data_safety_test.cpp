@@ -244,6 +244,22 @@ const Row kRows[] = {
        EXPECT_EQ(fs::read_symlink(s.folder / "plain.txt"), s.elsewhere / "top15.txt");
        EXPECT_EQ(Listing(s.elsewhere), std::vector<std::string>{"top15.txt"}) << "nothing left beside it";
      }},
+    {"AnsiBulletinALinkInASubfolder",
+     // A link's relative target counts from the link's own folder.
+     [](Setting& s) {
+       fs::create_directories(s.folder / "bulletins" / "real");
+       WriteFile(s.folder / "bulletins" / "real" / "top15.ans", kYesterdayAnsi);
+       fs::create_symlink("real/top15.ans", s.folder / "bulletins" / "top15.ans");
+       Configure(s, "users.dat", "bulletins/top15.ans", "plain.txt");
+       s.ansi = s.folder / "bulletins" / "real" / "top15.ans";
+       return "";
+     },
+     0, "",
+     [](Setting& s) {
+       EXPECT_EQ(fs::read_symlink(s.folder / "bulletins" / "top15.ans"), "real/top15.ans");
+       EXPECT_EQ(Listing(s.folder / "bulletins"), (std::vector<std::string>{"real", "top15.ans"}));
+       EXPECT_EQ(Listing(s.folder / "bulletins" / "real"), std::vector<std::string>{"top15.ans"});
+     }},
     {"ModeAndOwnerOfYesterdaysBulletinKept",
      [](Setting& s) {
        if (::geteuid() != 0) return "giving a file to another owner needs root";

@@ -118,6 +118,10 @@ const Row kRows[] = {
     // The user file.
     {"UserFileMissing", [](Setting& s) { fs::remove(s.folder / "users.dat"); return ""; }, 2, Report(2, "0002:0101"),
      "cannot open the user file \"users.dat\": No such file or directory", kNone},
+    // At the root a missing file has its folder: "/" always exists.
+    {"UserFileMissingAtTheRoot",
+     [](Setting& s) { Configure(s, "/zelto-test-no-such-users.dat", "ansi.txt", "plain.txt"); return ""; }, 2,
+     Report(2, "0002:0101"), "cannot open the user file \"/zelto-test-no-such-users.dat\": No such file or directory", kNone},
     {"UserFileFolderMissing", [](Setting& s) { Configure(s, "nowhere/users.dat", "ansi.txt", "plain.txt"); return ""; },
      3, Report(3, "0002:0101"),
      "cannot open the user file \"nowhere/users.dat\": the folder \"nowhere\" does not exist", kNone},
@@ -249,6 +253,9 @@ const Row kRows[] = {
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "users.dat/plain.txt"); return ""; }, 3,
      Report(3, "000D:0102"),
      "cannot create the plain bulletin \"users.dat/plain.txt\": \"users.dat\" is a file, not a folder", kAllWorkFiles},
+    {"PlainBulletinALinkToItself",
+     [](Setting& s) { fs::create_symlink("plain.txt", s.folder / "plain.txt"); return ""; }, 3,
+     Report(3, "000D:0102"), "cannot create the plain bulletin \"plain.txt\": Too many levels of symbolic links", kAllWorkFiles},
     {"PlainBulletinIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "plain.txt"); return ""; }, 5,
      Report(5, "000D:0102"),
      "cannot create the plain bulletin \"plain.txt\": Is a directory", kAllWorkFiles},
@@ -330,6 +337,29 @@ const Row kRows[] = {
     {"WordsToAPipeNobodyReads",
      [](Setting& s) { fs::remove(s.folder / "users.dat"); s.launch.error = Output::kClosedPipe; return ""; }, 2,
      Report(2, "0002:0101"), "", kNone},
+    // A folder its user may enter and write in but not list, as a drop box:
+    // it cannot be locked, and the run goes on without the lock.
+    {"FolderNotListable",
+     [](Setting& s) {
+       OpenToAnyone(s);
+       Mode(s.folder / "zelto.cfg", 0644);
+       Mode(s.folder, 0333);
+       return "";
+     },
+     0, "", "", kNone},
+    // A shared folder (sticky, as /tmp is) where another user's run left
+    // "top15q.dat": the run may not take that name away, and stops where it
+    // would make the file anew, with the files before it kept.
+    {"TopFileOfAnotherUserInASharedFolder",
+     [](Setting& s) {
+       if (::geteuid() != 0) return "it needs a file of another user's, which only root can make";
+       OpenToAnyone(s);
+       Mode(s.folder, 01777);
+       WriteFile(s.folder / "top15q.dat", "");
+       Mode(s.folder / "top15q.dat", 0666);
+       return "";
+     },
+     5, Report(5, "000B:0202"), "cannot create the work file \"top15q.dat\": Operation not permitted", kAllWorkFiles},
     // The clean-up, through the failure seam: a work file gone before its
     // deletion.
     {"FirstWorkFileMissingAtCleanUp",

@@ -1,6 +1,6 @@
 // Fuzz target: the configuration reader and the path bindings, in process.
-// The bytes are zelto.cfg; reading a regular file cannot fail, so the
-// failure stop (which would end the process) is never reached.
+// The bytes are zelto.cfg; reading a regular file cannot fail, so a failure
+// stop is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "run/configuration.hpp"
+#include "run_here.hpp"
 #include "scratch.hpp"
 
 namespace {
@@ -22,10 +23,7 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& folder = zelto::fuzz::Scratch("config");
   zelto::fuzz::PutFile(folder + "/zelto.cfg", data, size);
-  {
-    zelto::fuzz::InFolder in(folder);
-    zelto::ConfigurationStage();
-  }
+  if (zelto::fuzz::RunHere(folder, zelto::ConfigurationStage).status != 0) Broken("the configuration stage stopped");
 
   // The lines come from the text in order: each is a piece of the file, with
   // no CR and no ^Z in it, at most 255 characters, and nothing is read past

@@ -23,7 +23,6 @@ inline const std::string& Scratch(const char* tag) {
       std::perror("zelto fuzz: scratch folder");
       std::abort();
     }
-    // A forked run ends through _exit and leaves the folder alone.
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(*folder, ignored);

@@ -18,10 +18,11 @@ namespace zelto::testing {
 namespace {
 
 // The variables a child gets besides its own: the sanitizers' options, so
-// that a sanitizer build of the program reports the way the suite asks.
+// that a sanitizer build of the program reports the way the suite asks, and
+// where a coverage build writes its profile (never into the run's folder).
 std::vector<std::string> BaseEnvironment() {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   return env;
 }

@@ -24,6 +24,11 @@ void Put32(unsigned char* at, std::int32_t value) {
   for (std::size_t i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(raw >> (8 * i));
 }
 
+// A read of part of a record in the totals stage: the run stops there.
+struct ShortRead {
+  int file;
+};
+
 void Append(Bytes& file, const unsigned char* record, std::size_t size) { file.insert(file.end(), record, record + size); }
 
 struct Name {
@@ -91,6 +96,22 @@ class Program {
     Totals();
     SelectTopFifteen();
     return files_;
+  }
+
+  TotalsEnding TotalsAndTopFifteen(const Bytes& uploads, const Bytes& calls, const Bytes& posts) {
+    files_[3] = uploads;
+    files_[4] = calls;
+    files_[5] = posts;
+    TotalsEnding ending;
+    try {
+      Totals();
+      SelectTopFifteen();
+      ending.topFifteen = files_[7];
+    } catch (const ShortRead& stop) {
+      ending.shortReadFile = stop.file;
+    }
+    ending.totals = files_[6];
+    return ending;
   }
 
   std::int32_t Census() {
@@ -168,12 +189,12 @@ class Program {
 
   // Reads `file` from its first record until a record has the name; the
   // placed flag is the found marker.
-  const unsigned char* Find(const Bytes& file, const unsigned char* name) {
+  const unsigned char* Find(const Bytes& file, const unsigned char* name, int fileNumber) {
     placed_ = false;
     Reader reader{file, kRankedRecordSize};
     const unsigned char* record = nullptr;
     while (!placed_ && !reader.AtEnd()) {
-      if (!reader.Read(record)) throw std::logic_error("a ranked work file of part records");
+      if (!reader.Read(record)) throw ShortRead{fileNumber};
       if (EqualNames(record, name)) placed_ = true;
     }
     return placed_ ? record : nullptr;
@@ -184,7 +205,7 @@ class Program {
     unsigned char user[kTotalRecordSize] = {};
     while (!uploads.AtEnd()) {
       const unsigned char* place = nullptr;
-      if (!uploads.Read(place)) throw std::logic_error("a ranked work file of part records");
+      if (!uploads.Read(place)) throw ShortRead{2};
       const std::int32_t uploadPoints = Get32(place + 41);
       Put32(user + 37, Get32(place + 37));
       Name name;
@@ -194,13 +215,13 @@ class Program {
 
       std::int32_t callPoints = 0;
       std::int32_t postPoints = 0;
-      if (const unsigned char* call = Find(files_[4], user)) {
+      if (const unsigned char* call = Find(files_[4], user, 3)) {
         Put32(user + 41, Get32(call + 37));
         callPoints = Get32(call + 41);
       } else {
         Put32(user + 41, 0);
       }
-      if (const unsigned char* post = Find(files_[5], user)) {
+      if (const unsigned char* post = Find(files_[5], user, 4)) {
         Put32(user + 45, Get32(post + 37));
         postPoints = Get32(post + 41);
       } else {
@@ -261,6 +282,11 @@ class Program {
 }  // namespace
 
 WorkFiles Run(const Bytes& userFile) { return std::make_unique<Program>(userFile)->Run(); }
+
+TotalsEnding TotalsAndTopFifteen(const Bytes& uploadRanking, const Bytes& callRanking, const Bytes& postRanking) {
+  static const Bytes kNoUserFile;
+  return std::make_unique<Program>(kNoUserFile)->TotalsAndTopFifteen(uploadRanking, callRanking, postRanking);
+}
 
 std::int32_t UserCount(const Bytes& userFile) { return std::make_unique<Program>(userFile)->Census(); }
 

@@ -42,4 +42,16 @@ struct LookupResult {
 };
 LookupResult LookUp(const Bytes& rankedFile, const unsigned char* nameField);
 
+// What the totals and the top-fifteen stages make of the three ranked work
+// files as a damaged or foreign folder may hold them: any bytes, a partial
+// last record included. A read that finds only part of a record stops the
+// run with error 100 in the totals stage, in its file 2 (the upload
+// ranking), 3 (calls) or 4 (posts), and the totals written before it stay.
+struct TotalsEnding {
+  int shortReadFile = 0;  // 0: both stages complete
+  Bytes totals;           // totalq.dat
+  Bytes topFifteen;       // top15q.dat, made only after complete totals
+};
+TotalsEnding TotalsAndTopFifteen(const Bytes& uploadRanking, const Bytes& callRanking, const Bytes& postRanking);
+
 }  // namespace zelto_test::oracle

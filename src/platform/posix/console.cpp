@@ -133,6 +133,14 @@ void Restore() {
   gAttributeSet = false;
 }
 
+void Reset() {
+  if (gTerminal >= 0) ::close(gTerminal);
+  gTerminal = -1;
+  gAttributeSet = false;
+  gColumn = 1;
+  gAttribute = 0;
+}
+
 void ShowBreak(bool fromTerminal) {
   // A Ctrl-C typed at the terminal has been echoed as "^C" by the terminal
   // driver already when it echoes control characters; a break sent by

@@ -30,4 +30,9 @@ void LockCurrentFolder() {
   gFolder = fd;
 }
 
+void UnlockCurrentFolder() {
+  if (gFolder >= 0) ::close(gFolder);
+  gFolder = -1;
+}
+
 }  // namespace zelto::platform

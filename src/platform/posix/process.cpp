@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include "platform/console.hpp"
+#include "platform/ending.hpp"
 #include "platform/fault.hpp"
+#include "platform/folder_lock.hpp"
+#include "platform/posix/guard.hpp"
 #include "platform/posix/signals.hpp"
 
 namespace zelto::platform::process {
@@ -37,6 +40,13 @@ void Start() {
   console::Start();
 }
 
+void Reset() {
+  for (bool& open : gStreamOpen) open = true;
+  console::Reset();
+  guard::Reset();
+  UnlockCurrentFolder();
+}
+
 bool StandardStreamOpen(int fd) { return fd >= 0 && fd < 3 && gStreamOpen[fd]; }
 
 bool WriteStandardOutput(std::string_view text) { return gStreamOpen[1] && WriteWhole(1, text); }
@@ -54,7 +64,7 @@ void WriteStandardError(std::string_view line) {
 void Exit(int status) {
   console::Restore();
   fault::Report();
-  ::_exit(status);
+  ending::End(status);
 }
 
 }  // namespace zelto::platform::process

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/console.hpp"
+#include "platform/ending.hpp"
 #include "platform/record_file.hpp"
 
 namespace zelto::platform::signals {
@@ -41,9 +42,10 @@ void OnEnd(int number, siginfo_t* info, void*) {
   RecordFile::AbandonAll();
   if (number == SIGINT) {
     console::ShowBreak(info != nullptr && FromKernel(info->si_code));
-    ::_exit(255);
+    ending::EndFromSignal(255);
   }
   console::ShowEnd();
+  ending::BeforeEndBySignal();
   // End by the same signal, so that whoever started the run sees what ended it.
   Redeliver(number);
   ::_exit(128 + number);
