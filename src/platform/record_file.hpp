@@ -47,6 +47,10 @@ class RecordFile {
   // buffer until the next operation on this file. For the user file, whose
   // 1567-byte records hold only a few bytes of interest.
   Outcome ReadInPlace(const unsigned char*& record);
+  // A read of a record whose bytes nobody looks at: the census. The file is
+  // read all the same, with the errors and short counts of a read; a mapped
+  // file only has its pages brought in.
+  Outcome Skip();
   Outcome Write(const void* record);
   // For text files made of pieces: one piece of any length.
   Outcome WritePiece(const void* bytes, std::size_t length);
@@ -71,10 +75,11 @@ class RecordFile {
   // Reads a regular file through one read-only mapping of it, shared with
   // the page cache, instead of copying it into the buffer: the user file,
   // read four times through for a few bytes of each record, those at the
-  // offsets `lookedAt`. A record read in place then lies in the mapping;
-  // should its page vanish while it is looked at, it reads as zeros and the
-  // file's next operation fails as that read would have. Called while the
-  // file is closed.
+  // offsets `lookedAt`. A record read in place then lies in the mapping, and
+  // its read touches those bytes: a page that has vanished fails that read.
+  // Should it vanish later, while the caller looks, the bytes read as zeros
+  // and the file's next operation fails as that read would have. Takes
+  // effect at the next Open.
   void ReadMapped(const std::array<std::size_t, 4>& lookedAt) {
     mapWanted_ = true;
     lookedAt_ = lookedAt;
@@ -92,11 +97,10 @@ class RecordFile {
   static void AbandonAll();
 
  private:
-  // As large as it can be while the work files of 1024 users (41,984 to
-  // 54,272 bytes) still fill it at least once, so that a run touches the same
-  // memory whatever the size of the user file: fewer, larger writes of the
-  // work files of a large one.
-  static constexpr std::size_t kBufferSize = 41984;
+  // Large enough that the work files of 1024 users (42 to 54 KB) fill it
+  // at least once, so that a run touches the same memory whatever the size
+  // of the user file.
+  static constexpr std::size_t kBufferSize = 32 * 1024;
 
   unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
@@ -108,7 +112,7 @@ class RecordFile {
   Outcome WriteOut(const unsigned char* bytes, std::size_t length);
   Outcome Fill(std::size_t wanted);
   Outcome ReadBuffered(const unsigned char*& record);
-  Outcome ReadFromMapping(const unsigned char*& record);
+  Outcome ReadFromMapping(const unsigned char*& record, bool looking);
   Outcome LostPage() const;
   Outcome PutInPlace(const char* path);
   void Forget();  // closes the descriptor, ignoring errors; drops a file written aside

@@ -41,15 +41,14 @@ void Census() {
   gUserFile.Protect();
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
-  const unsigned char* record = nullptr;
-  Check(gUserFile.ReadInPlace(record), Stage::kCensus, 1);
-  Check(gUserFile.ReadInPlace(record), Stage::kCensus, 1);
+  Check(gUserFile.Skip(), Stage::kCensus, 1);
+  Check(gUserFile.Skip(), Stage::kCensus, 1);
   std::int32_t count = 0;
   for (;;) {
     bool atEnd = false;
     Check(gUserFile.AtEnd(atEnd), Stage::kCensus, 1);
     if (atEnd) break;
-    Check(gUserFile.ReadInPlace(record), Stage::kCensus, 1);
+    Check(gUserFile.Skip(), Stage::kCensus, 1);
     if (count < kMaxUsers) ++count;
   }
   gUserCount = count;

@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 namespace zelto::platform::mapping {
+
+// Replacing a vanished page by zeros needs an anonymous mapping; a system
+// that does not offer one reads the file as before.
+#ifdef MAP_ANONYMOUS
 namespace {
 
 const unsigned char* gBytes = nullptr;
@@ -55,10 +59,7 @@ void Guard() {
 
 const unsigned char* Of(int fd, const struct stat& info) {
   if (gBytes != nullptr && gLost == 0 && Unchanged(info)) return gBytes;
-  if (gBytes != nullptr) ::munmap(const_cast<unsigned char*>(gBytes), static_cast<std::size_t>(gLength));
-  gBytes = nullptr;
-  gLength = gTouched = 0;
-  gLost = 0;
+  Reset();
   if (!S_ISREG(info.st_mode) || info.st_size <= 0) return nullptr;
   // Without the guard a vanished page would kill the run: then no mapping.
   if (!gGuarded) Guard();
@@ -83,5 +84,22 @@ void Touch(std::uint64_t end) {
 }
 
 bool Lost() { return gLost != 0; }
+
+void Reset() {
+  if (gBytes != nullptr) ::munmap(const_cast<unsigned char*>(gBytes), static_cast<std::size_t>(gLength));
+  gBytes = nullptr;
+  gLength = gTouched = 0;
+  gLost = 0;
+}
+
+#else
+
+const unsigned char* Of(int, const struct stat&) { return nullptr; }
+std::uint64_t Length() { return 0; }
+void Touch(std::uint64_t) {}
+bool Lost() { return false; }
+void Reset() {}
+
+#endif
 
 }  // namespace zelto::platform::mapping

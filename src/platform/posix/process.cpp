@@ -9,6 +9,7 @@
 #include "platform/fault.hpp"
 #include "platform/folder_lock.hpp"
 #include "platform/posix/guard.hpp"
+#include "platform/posix/mapping.hpp"
 #include "platform/posix/signals.hpp"
 
 namespace zelto::platform::process {
@@ -44,6 +45,7 @@ void Reset() {
   for (bool& open : gStreamOpen) open = true;
   console::Reset();
   guard::Reset();
+  mapping::Reset();
   UnlockCurrentFolder();
 }
 

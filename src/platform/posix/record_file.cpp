@@ -281,7 +281,14 @@ Outcome RecordFile::Fill(std::size_t wanted) {
 Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
   if (!open_ || writing_) return {kNotOpen, Op::kRead, EBADF};
   if (Outcome injected = fault::Next(Op::kRead)) return injected;
-  return mapped_ != nullptr ? ReadFromMapping(record) : ReadBuffered(record);
+  return mapped_ != nullptr ? ReadFromMapping(record, true) : ReadBuffered(record);
+}
+
+Outcome RecordFile::Skip() {
+  if (!open_ || writing_) return {kNotOpen, Op::kRead, EBADF};
+  if (Outcome injected = fault::Next(Op::kRead)) return injected;
+  const unsigned char* record = nullptr;
+  return mapped_ != nullptr ? ReadFromMapping(record, false) : ReadBuffered(record);
 }
 
 Outcome RecordFile::ReadBuffered(const unsigned char*& record) {
@@ -293,7 +300,7 @@ Outcome RecordFile::ReadBuffered(const unsigned char*& record) {
   return Outcome::Ok();
 }
 
-Outcome RecordFile::ReadFromMapping(const unsigned char*& record) {
+Outcome RecordFile::ReadFromMapping(const unsigned char*& record, bool looking) {
   const std::uint64_t end = position_ + recordLength_;
   if (end > mapping::Length()) {
     // Past what was mapped: the file has grown since, or it ends inside
@@ -309,14 +316,19 @@ Outcome RecordFile::ReadFromMapping(const unsigned char*& record) {
       return ReadBuffered(record);
     }
   }
-  mapping::Touch(end);
-  if (mapping::Lost()) return LostPage();
   record = mapped_ + position_;
-  // The bytes the caller looks at, asked of the memory some records ahead:
-  // the file is far larger than any cache, and a record is looked at only
-  // once a pass.
+  // The read itself, so that a page that has vanished fails this read: the
+  // bytes the caller looks at are touched now, or, for a record nobody looks
+  // at, every page of the file up to its end that was not touched before.
+  if (looking)
+    for (std::size_t offset : lookedAt_) static_cast<void>(*static_cast<const volatile unsigned char*>(record + offset));
+  else
+    mapping::Touch(end);
+  if (mapping::Lost()) return LostPage();
+  // The bytes looked at asked of the memory some records ahead: the file is
+  // far larger than any cache, and a record is looked at only once a pass.
   constexpr std::uint64_t kAhead = 16;
-  if (end + kAhead * recordLength_ <= mapping::Length())
+  if (looking && end + kAhead * recordLength_ <= mapping::Length())
     for (std::size_t offset : lookedAt_) __builtin_prefetch(record + kAhead * recordLength_ + offset);
   position_ = end;
   return Outcome::Ok();
