@@ -97,10 +97,11 @@ class RecordFile {
   static void AbandonAll();
 
  private:
-  // Large enough that the work files of 1024 users (42 to 54 KB) fill it
-  // at least once, so that a run touches the same memory whatever the size
-  // of the user file.
-  static constexpr std::size_t kBufferSize = 32 * 1024;
+  // As large as it can be while the work files of 1024 users (41,984 to
+  // 54,272 bytes) still fill it at least once, so that a run touches the same
+  // memory whatever the size of the user file: fewer, larger writes of the
+  // work files of a large one.
+  static constexpr std::size_t kBufferSize = 41984;
 
   unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }

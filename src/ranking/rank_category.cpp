@@ -1,6 +1,7 @@
 #include "ranking/rank_category.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -55,7 +56,6 @@ bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a)
 
 platform::RecordFile gSource;
 platform::RecordFile gRanked;
-StatRecord gRecord;
 RankedStatRecord gPlace;
 
 }  // namespace
@@ -77,16 +77,22 @@ void RankCategory(Category category) {
     bool atEnd = false;
     Check(gSource.AtEnd(atEnd), ranking.stage, kSourceFile);
     if (atEnd) break;
-    Check(gSource.Read(&gRecord), ranking.stage, kSourceFile);
-    const std::int32_t value = gRecord.value.get();
+    // Read where it lies: most records are looked at for their value alone.
+    const unsigned char* at = nullptr;
+    Check(gSource.ReadInPlace(at), ranking.stage, kSourceFile);
+    Int32 field;
+    std::memcpy(&field, at + offsetof(StatRecord, value), sizeof field);
+    const std::int32_t value = field.get();
     ++order;
     // Every slot value is 0 or more, so a negative value finds no place.
     if (value < 0 || slots == 0) continue;
-    Candidate candidate{gRecord, order, value};
+    if (held == slots && value < gBest[0].value) continue;
+    Candidate candidate{{}, order, value};
+    std::memcpy(&candidate.record, at, sizeof candidate.record);
     if (held < slots) {
       gBest[held++] = candidate;
       std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
-    } else if (value >= gBest[0].value) {
+    } else {
       std::pop_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
       gBest[held - 1] = candidate;
       std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
@@ -120,7 +126,6 @@ void RankCategory(Category category) {
 void ResetRanking() {
   Renew(gSource);
   Renew(gRanked);
-  gRecord = {};
   gPlace = {};
   gSlotTable = {};
   gBest = {};
