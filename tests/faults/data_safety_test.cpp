@@ -168,6 +168,23 @@ const Row kRows[] = {
     {"PlainBulletinNamesTheConfiguration",
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "zelto.cfg"); return ""; }, 5, Report(5, "000D:0102"),
      nullptr},
+    // `zelto >> users.dat`: neither the report nor the words go into it.
+    {"StandardOutputIsTheUserFile",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "");
+       s.launch.output = Output::kDescriptor;
+       s.launch.outputFd = ::open((s.folder / "users.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+       return s.launch.outputFd < 0 ? "the user file cannot be opened for appending" : "";
+     },
+     5, "", [](Setting& s) { ::close(s.launch.outputFd); }},
+    {"StandardErrorIsTheConfiguration",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "users.dat");
+       s.launch.error = Output::kDescriptor;
+       s.launch.errorFd = ::open((s.folder / "zelto.cfg").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+       return s.launch.errorFd < 0 ? "zelto.cfg cannot be opened for appending" : "";
+     },
+     5, Report(5, "000D:0102"), [](Setting& s) { ::close(s.launch.errorFd); }},
     {"UserFileNamedLikeTheUploadWorkFile",
      [](Setting& s) {
        fs::rename(s.folder / "users.dat", s.folder / "ul.dat");
