@@ -30,6 +30,10 @@ bool RegularFileSize(const char* path, std::uint64_t& size);
 // file, or one on a read-only disk.
 bool ReadableButNotWritable(const char* path);
 
+// Whether a backslash separates folders in a path (Windows), and so is never
+// part of a name.
+bool BackslashSeparatesFolders();
+
 // The current folder, or an empty text when it cannot be had.
 std::string_view CurrentFolder(char* buffer, std::size_t size);
 

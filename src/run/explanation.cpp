@@ -98,15 +98,19 @@ class Sentence {
   }
   // A path in double quotes. A path is the sysop's own bytes, LF and all: a
   // control byte, a quote or a backslash is written as in C, so that the
-  // explanation stays one line and says exactly which name was tried.
+  // explanation stays one line and says exactly which name was tried. Where
+  // a backslash separates folders it is never part of a name, and stays as
+  // the sysop wrote it: "C:\BBS\users.dat".
   Sentence& Quoted(std::string_view path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const bool separator = platform::facts::BackslashSeparatesFolders();
     Put("\"");
     for (char c : path) {
       auto byte = static_cast<unsigned char>(c);
       if (c == '\n') Put("\\n");
       else if (c == '\r') Put("\\r");
       else if (c == '\t') Put("\\t");
+      else if (c == '\\' && separator) Put({&c, 1});
       else if (c == '"' || c == '\\') Put("\\").Put({&c, 1});
       else if (byte < 0x20 || byte == 0x7F) {
         const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};

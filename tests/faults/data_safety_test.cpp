@@ -117,6 +117,14 @@ void Unprivileged(Setting& s) {
   s.launch.unprivileged = true;
 }
 
+// A standard stream of the run opened for appending to the file `name` of
+// its folder, as `zelto >> name` does.
+std::string AppendStream(Setting& s, Output& stream, int& fd, const char* name) {
+  stream = Output::kDescriptor;
+  fd = ::open((s.folder / name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  return fd < 0 ? std::string(name) + " cannot be opened for appending" : "";
+}
+
 // How many operations of one kind a complete run of the small board makes,
 // from the failure seam's count.
 long OperationsOfKind(const char* op) {
@@ -168,6 +176,19 @@ const Row kRows[] = {
     {"PlainBulletinNamesTheConfiguration",
      [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "zelto.cfg"); return ""; }, 5, Report(5, "000D:0102"),
      nullptr},
+    // `zelto >> users.dat`: neither the report nor the words go into it.
+    {"StandardOutputIsTheUserFile",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "");
+       return AppendStream(s, s.launch.output, s.launch.outputFd, "users.dat");
+     },
+     5, "", [](Setting& s) { ::close(s.launch.outputFd); }},
+    {"StandardErrorIsTheConfiguration",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "users.dat");
+       return AppendStream(s, s.launch.error, s.launch.errorFd, "zelto.cfg");
+     },
+     5, Report(5, "000D:0102"), [](Setting& s) { ::close(s.launch.errorFd); }},
     {"UserFileNamedLikeTheUploadWorkFile",
      [](Setting& s) {
        fs::rename(s.folder / "users.dat", s.folder / "ul.dat");

@@ -48,6 +48,8 @@ bool ReadableButNotWritable(const char* path) {
   return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0 && ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0;
 }
 
+bool BackslashSeparatesFolders() { return false; }
+
 std::string_view CurrentFolder(char* buffer, std::size_t size) {
   if (::getcwd(buffer, size) == nullptr) return {};
   return {buffer, std::strlen(buffer)};

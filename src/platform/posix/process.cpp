@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/console.hpp"
 #include "platform/ending.hpp"
+#include "platform/errors.hpp"
 #include "platform/fault.hpp"
 #include "platform/folder_lock.hpp"
 #include "platform/posix/guard.hpp"
@@ -25,6 +27,14 @@ bool WriteWhole(int fd, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(done));
   }
   return true;
+}
+
+// A standard stream that is the user file or zelto.cfg (`zelto >> users.dat`)
+// takes nothing: the report and the words would land in a file the run only
+// ever reads.
+bool IntoAProtectedFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && guard::Forbidden(info, false) == kCauseProtected;
 }
 
 }  // namespace
@@ -51,10 +61,12 @@ void Reset() {
 
 bool StandardStreamOpen(int fd) { return fd >= 0 && fd < 3 && gStreamOpen[fd]; }
 
-bool WriteStandardOutput(std::string_view text) { return gStreamOpen[1] && WriteWhole(1, text); }
+bool WriteStandardOutput(std::string_view text) {
+  return gStreamOpen[1] && !IntoAProtectedFile(1) && WriteWhole(1, text);
+}
 
 void WriteStandardError(std::string_view line) {
-  if (!gStreamOpen[2]) return;
+  if (!gStreamOpen[2] || IntoAProtectedFile(2)) return;
   if (console::ShowsOn(2)) {
     // A report that went elsewhere left the stage's row open on the screen.
     if (!console::ShowsOn(1)) console::EndRow();

@@ -76,6 +76,8 @@ bool ReadableButNotWritable(const char* path) {
   return ::GetLastError() == ERROR_ACCESS_DENIED || ::GetLastError() == ERROR_WRITE_PROTECT;
 }
 
+bool BackslashSeparatesFolders() { return true; }
+
 std::string_view CurrentFolder(char* buffer, std::size_t size) {
   // In the console's code page, where the words are shown.
   wchar_t wide[kWidePathMax];

@@ -1,8 +1,10 @@
 #include "platform/process.hpp"
 
 #include "platform/console.hpp"
+#include "platform/errors.hpp"
 #include "platform/fault.hpp"
 #include "platform/windows/breaks.hpp"
+#include "platform/windows/guard.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace zelto::platform::process {
@@ -27,6 +29,11 @@ bool WriteWhole(int fd, std::string_view text) {
   return true;
 }
 
+// A standard stream that is the user file or zelto.cfg (`zelto >> users.dat`)
+// takes nothing: the report and the words would land in a file the run only
+// ever reads.
+bool IntoAProtectedFile(int fd) { return guard::Forbidden(StandardHandle(fd), false) == kCauseProtected; }
+
 }  // namespace
 
 void Start() {
@@ -45,10 +52,12 @@ void Start() {
 
 bool StandardStreamOpen(int fd) { return fd >= 0 && fd < 3 && gStreamOpen[fd]; }
 
-bool WriteStandardOutput(std::string_view text) { return gStreamOpen[1] && WriteWhole(1, text); }
+bool WriteStandardOutput(std::string_view text) {
+  return gStreamOpen[1] && !IntoAProtectedFile(1) && WriteWhole(1, text);
+}
 
 void WriteStandardError(std::string_view line) {
-  if (!gStreamOpen[2]) return;
+  if (!gStreamOpen[2] || IntoAProtectedFile(2)) return;
   if (console::ShowsOn(2)) {
     // A report that went elsewhere left the stage's row open on the screen.
     if (!console::ShowsOn(1)) console::EndRow();
