@@ -73,13 +73,14 @@ class RecordFile {
   }
 
   // Reads a regular file through one read-only mapping of it, shared with
-  // the page cache, instead of copying it into the buffer: the user file,
-  // read four times through for a few bytes of each record, those at the
-  // offsets `lookedAt`. A record read in place then lies in the mapping, and
-  // its read touches those bytes: a page that has vanished fails that read.
-  // Should it vanish later, while the caller looks, the bytes read as zeros
-  // and the file's next operation fails as that read would have. Takes
-  // effect at the next Open.
+  // the page cache, instead of copying it into the buffer, where the layer
+  // can guard a mapping (the POSIX one; Windows reads as before): the user
+  // file, read four times through for a few bytes of each record, those at
+  // the offsets `lookedAt`. A record read in place then lies in the mapping,
+  // and its read touches those bytes: a page that has vanished fails that
+  // read. Should it vanish later, while the caller looks, the bytes read as
+  // zeros and the file's next operation fails as that read would have.
+  // Takes effect at the next Open.
   void ReadMapped(const std::array<std::size_t, 4>& lookedAt) {
     mapWanted_ = true;
     lookedAt_ = lookedAt;

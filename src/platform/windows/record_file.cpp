@@ -316,6 +316,12 @@ Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
   return Outcome::Ok();
 }
 
+// A record nobody looks at is read like any other here.
+Outcome RecordFile::Skip() {
+  const unsigned char* at = nullptr;
+  return ReadInPlace(at);
+}
+
 Outcome RecordFile::Read(void* record) {
   const unsigned char* at = nullptr;
   if (Outcome outcome = ReadInPlace(at)) return outcome;
