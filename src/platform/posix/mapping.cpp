@@ -22,9 +22,19 @@ std::uintptr_t gPage = 4096;
 
 bool Same(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// The modification and change times to the nanosecond: st_mtim and st_ctim
+// everywhere but on macOS, which names them its own way.
+#ifdef __APPLE__
+const struct timespec& Modified(const struct stat& info) { return info.st_mtimespec; }
+const struct timespec& Changed(const struct stat& info) { return info.st_ctimespec; }
+#else
+const struct timespec& Modified(const struct stat& info) { return info.st_mtim; }
+const struct timespec& Changed(const struct stat& info) { return info.st_ctim; }
+#endif
+
 bool Unchanged(const struct stat& now) {
   return now.st_dev == gMapped.st_dev && now.st_ino == gMapped.st_ino && now.st_size == gMapped.st_size &&
-         Same(now.st_mtim, gMapped.st_mtim) && Same(now.st_ctim, gMapped.st_ctim);
+         Same(Modified(now), Modified(gMapped)) && Same(Changed(now), Changed(gMapped));
 }
 
 // A page of the mapping that the kernel cannot give: from it to the end, the
