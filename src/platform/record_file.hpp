@@ -116,6 +116,8 @@ class RecordFile {
   Outcome ReadBuffered(const unsigned char*& record);
   Outcome ReadFromMapping(const unsigned char*& record, bool looking);
   Outcome LostPage() const;
+  // The failure of an operation on a file that is not open, or not open for it.
+  static Outcome NotOpen(Op op);
   Outcome PutInPlace(const char* path);
   void Forget();  // closes the descriptor, ignoring errors; drops a file written aside
   void Detach();  // drops the descriptor without closing it

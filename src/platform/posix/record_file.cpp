@@ -116,6 +116,8 @@ RecordFile::~RecordFile() {
   Unregister(this);
 }
 
+Outcome RecordFile::NotOpen(Op op) { return {kNotOpen, op, EBADF}; }
+
 Outcome RecordFile::Attached(int fd, bool writing) {
   fd_ = fd;
   open_ = true;
@@ -279,13 +281,13 @@ Outcome RecordFile::Fill(std::size_t wanted) {
 }
 
 Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
-  if (!open_ || writing_) return {kNotOpen, Op::kRead, EBADF};
+  if (!open_ || writing_) return NotOpen(Op::kRead);
   if (Outcome injected = fault::Next(Op::kRead)) return injected;
   return mapped_ != nullptr ? ReadFromMapping(record, true) : ReadBuffered(record);
 }
 
 Outcome RecordFile::Skip() {
-  if (!open_ || writing_) return {kNotOpen, Op::kRead, EBADF};
+  if (!open_ || writing_) return NotOpen(Op::kRead);
   if (Outcome injected = fault::Next(Op::kRead)) return injected;
   const unsigned char* record = nullptr;
   return mapped_ != nullptr ? ReadFromMapping(record, false) : ReadBuffered(record);
@@ -343,13 +345,6 @@ Outcome RecordFile::LostPage() const {
   return {kGeneralFailure, Op::kRead, EIO};
 }
 
-Outcome RecordFile::Read(void* record) {
-  const unsigned char* at = nullptr;
-  if (Outcome outcome = ReadInPlace(at)) return outcome;
-  std::memcpy(record, at, recordLength_);
-  return Outcome::Ok();
-}
-
 Outcome RecordFile::WriteOut(const unsigned char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t put = ::write(fd_, bytes, length);
@@ -364,15 +359,6 @@ Outcome RecordFile::WriteOut(const unsigned char* bytes, std::size_t length) {
   return Outcome::Ok();
 }
 
-Outcome RecordFile::WriteHeld() {
-  flushing_.store(true);
-  // A failed buffer is dropped: nothing of it is written twice.
-  Outcome outcome = WriteOut(data(), held_.load());
-  held_.store(0);
-  flushing_.store(false);
-  return outcome;
-}
-
 Outcome RecordFile::Flush() {
   if (held_.load() == 0) return Outcome::Ok();
   // A regular file takes a buffer at once, so the signals wait for it; a
@@ -384,31 +370,8 @@ Outcome RecordFile::Flush() {
   return WriteHeld();
 }
 
-Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
-  if (!open_ || !writing_) return {kNotOpen, Op::kWrite, EBADF};
-  if (Outcome injected = fault::Next(Op::kWrite)) {
-    // What was written before the failing write is on disk, as unbuffered.
-    (void)Flush();
-    failed_ = true;
-    return injected;
-  }
-  const auto* from = static_cast<const unsigned char*>(bytes);
-  if (writeThrough_) return WriteOut(from, length);
-  std::size_t held = held_.load(std::memory_order_relaxed);
-  if (length > capacity() - held) {
-    if (Outcome outcome = Flush()) return outcome;
-    held = 0;
-  }
-  if (length > capacity()) return WriteOut(from, length);
-  std::memcpy(data() + held, from, length);
-  held_.store(held + length, std::memory_order_release);
-  return Outcome::Ok();
-}
-
-Outcome RecordFile::Write(const void* record) { return WritePiece(record, recordLength_); }
-
 Outcome RecordFile::AtEnd(bool& atEnd) {
-  if (!open_ || writing_) return {kNotOpen, Op::kEndOfFile, EBADF};
+  if (!open_ || writing_) return NotOpen(Op::kEndOfFile);
   if (Outcome injected = fault::Next(Op::kEndOfFile)) return injected;
   // A record read in place whose page vanished after the read.
   if (mapped_ != nullptr && mapping::Lost()) return LostPage();
@@ -438,7 +401,7 @@ Outcome RecordFile::AtEnd(bool& atEnd) {
 }
 
 Outcome RecordFile::Close() {
-  if (!open_) return {kNotOpen, Op::kClose, EBADF};
+  if (!open_) return NotOpen(Op::kClose);
   if (writing_ && !failed_)
     if (Outcome outcome = Flush()) {
       Forget();

@@ -106,6 +106,8 @@ RecordFile::~RecordFile() {
   Unregister(this);
 }
 
+Outcome RecordFile::NotOpen(Op op) { return {kNotOpen, op, ERROR_INVALID_HANDLE}; }
+
 Outcome RecordFile::Attached(int fd, bool writing) {
   fd_ = fd;
   open_ = true;
@@ -306,7 +308,7 @@ Outcome RecordFile::Fill(std::size_t wanted) {
 }
 
 Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
-  if (!open_ || writing_) return {kNotOpen, Op::kRead, ERROR_INVALID_HANDLE};
+  if (!open_ || writing_) return NotOpen(Op::kRead);
   if (Outcome injected = fault::Next(Op::kRead)) return injected;
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
@@ -320,13 +322,6 @@ Outcome RecordFile::ReadInPlace(const unsigned char*& record) {
 Outcome RecordFile::Skip() {
   const unsigned char* at = nullptr;
   return ReadInPlace(at);
-}
-
-Outcome RecordFile::Read(void* record) {
-  const unsigned char* at = nullptr;
-  if (Outcome outcome = ReadInPlace(at)) return outcome;
-  std::memcpy(record, at, recordLength_);
-  return Outcome::Ok();
 }
 
 Outcome RecordFile::WriteOut(const unsigned char* bytes, std::size_t length) {
@@ -347,15 +342,6 @@ Outcome RecordFile::WriteOut(const unsigned char* bytes, std::size_t length) {
   return Outcome::Ok();
 }
 
-Outcome RecordFile::WriteHeld() {
-  flushing_.store(true);
-  // A failed buffer is dropped: nothing of it is written twice.
-  Outcome outcome = WriteOut(data(), held_.load());
-  held_.store(0);
-  flushing_.store(false);
-  return outcome;
-}
-
 Outcome RecordFile::Flush() {
   if (held_.load() == 0) return Outcome::Ok();
   // A file on a disk takes a buffer at once, so a break waits for it; a
@@ -367,31 +353,8 @@ Outcome RecordFile::Flush() {
   return WriteHeld();
 }
 
-Outcome RecordFile::WritePiece(const void* bytes, std::size_t length) {
-  if (!open_ || !writing_) return {kNotOpen, Op::kWrite, ERROR_INVALID_HANDLE};
-  if (Outcome injected = fault::Next(Op::kWrite)) {
-    // What was written before the failing write is on disk, as unbuffered.
-    (void)Flush();
-    failed_ = true;
-    return injected;
-  }
-  const auto* from = static_cast<const unsigned char*>(bytes);
-  if (writeThrough_) return WriteOut(from, length);
-  std::size_t held = held_.load(std::memory_order_relaxed);
-  if (length > capacity() - held) {
-    if (Outcome outcome = Flush()) return outcome;
-    held = 0;
-  }
-  if (length > capacity()) return WriteOut(from, length);
-  std::memcpy(data() + held, from, length);
-  held_.store(held + length, std::memory_order_release);
-  return Outcome::Ok();
-}
-
-Outcome RecordFile::Write(const void* record) { return WritePiece(record, recordLength_); }
-
 Outcome RecordFile::AtEnd(bool& atEnd) {
-  if (!open_ || writing_) return {kNotOpen, Op::kEndOfFile, ERROR_INVALID_HANDLE};
+  if (!open_ || writing_) return NotOpen(Op::kEndOfFile);
   if (Outcome injected = fault::Next(Op::kEndOfFile)) return injected;
   if (streaming_) {
     // A pipe has no size to compare with: it is at its end when nothing
@@ -416,7 +379,7 @@ Outcome RecordFile::AtEnd(bool& atEnd) {
 }
 
 Outcome RecordFile::Close() {
-  if (!open_) return {kNotOpen, Op::kClose, ERROR_INVALID_HANDLE};
+  if (!open_) return NotOpen(Op::kClose);
   if (writing_ && !failed_)
     if (Outcome outcome = Flush()) {
       Forget();
