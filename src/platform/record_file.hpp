@@ -122,6 +122,15 @@ class RecordFile {
   void Forget();  // closes the descriptor, ignoring errors; drops a file written aside
   void Detach();  // drops the descriptor without closing it
 
+  // The files being written, whose buffers AbandonAll writes out.
+  static void Register(RecordFile* file);
+  static void Unregister(RecordFile* file);
+  // AbandonAll's steps on each system's own calls, safe in a signal handler:
+  // every bulletin being written aside removed, and one write of some of
+  // `length` bytes, giving the count written (0 when nothing could be).
+  static void DropEveryAside();
+  static std::size_t WriteSome(int fd, const unsigned char* bytes, std::size_t length);
+
   // Every member starts as zero, so that the files the stages keep in static
   // storage, buffers and all, take no room in the program file.
   int fd_ = 0;

@@ -1,12 +1,60 @@
 // What a record file does alike on every system: the reads that copy a
-// record, and the buffered writes, built on each system's own reads and
-// writes (ReadInPlace, WriteOut, Flush).
+// record, the buffered writes, and the buffers written out when a run is
+// abandoned, built on each system's own reads and writes (ReadInPlace,
+// WriteOut, Flush, WriteSome).
 #include <cstring>
 
 #include "platform/fault.hpp"
 #include "platform/record_file.hpp"
 
 namespace zelto::platform {
+namespace {
+
+// The files with data in their write buffers, for AbandonAll. A run has at
+// most two files open for writing at once; room for a few more costs nothing.
+std::atomic<RecordFile*> gWriters[8] = {};
+
+}  // namespace
+
+void RecordFile::Register(RecordFile* file) {
+  for (std::atomic<RecordFile*>& slot : gWriters)
+    if (slot.load() == nullptr) {
+      slot.store(file);
+      return;
+    }
+}
+
+void RecordFile::Unregister(RecordFile* file) {
+  for (std::atomic<RecordFile*>& slot : gWriters)
+    if (slot.load() == file) slot.store(nullptr);
+}
+
+void RecordFile::Detach() {
+  Unregister(this);
+  open_ = false;
+  mapped_ = nullptr;
+  end_ = begin_ = 0;
+  held_.store(0);
+}
+
+void RecordFile::AbandonAll() {
+  DropEveryAside();
+  for (std::atomic<RecordFile*>& slot : gWriters) {
+    RecordFile* file = slot.load();
+    // A flush under way on a pipe is left alone: what of it has gone is not
+    // known, and nothing may be written twice.
+    // A bulletin written aside has just been removed.
+    if (file == nullptr || !file->open_ || file->failed_ || file->aside_ != 0 || file->flushing_.load()) continue;
+    std::size_t held = file->held_.exchange(0);
+    const unsigned char* at = file->data();
+    while (held > 0) {
+      std::size_t put = WriteSome(file->fd_, at, held);
+      if (put == 0) break;
+      at += put;
+      held -= put;
+    }
+  }
+}
 
 Outcome RecordFile::Read(void* record) {
   const unsigned char* at = nullptr;

@@ -11,23 +11,6 @@
 namespace zelto::platform {
 namespace {
 
-// The files with data in their write buffers, for AbandonAll. A run has at
-// most two files open for writing at once; room for a few more costs nothing.
-std::atomic<RecordFile*> gWriters[8] = {};
-
-void Register(RecordFile* file) {
-  for (std::atomic<RecordFile*>& slot : gWriters)
-    if (slot.load() == nullptr) {
-      slot.store(file);
-      return;
-    }
-}
-
-void Unregister(RecordFile* file) {
-  for (std::atomic<RecordFile*>& slot : gWriters)
-    if (slot.load() == file) slot.store(nullptr);
-}
-
 // A bulletin written aside: the name it has while it is written, and the name
 // it takes when it is complete. Both bulletins can be under way at once at
 // most, the plain one closed before the ANSI one is made.
@@ -429,34 +412,18 @@ void RecordFile::Forget() {
   Detach();
 }
 
-void RecordFile::Detach() {
-  Unregister(this);
-  open_ = false;
-  end_ = begin_ = 0;
-  held_.store(0);
-}
-
-void RecordFile::AbandonAll() {
+void RecordFile::DropEveryAside() {
   for (Aside& aside : gAside)
     // Its handle, still open in the stopped run, lets others delete it: the
     // name goes now, the file with the process.
     if (aside.pending.exchange(false)) ::DeleteFileW(aside.path);
-  for (std::atomic<RecordFile*>& slot : gWriters) {
-    RecordFile* file = slot.load();
-    // A flush under way on a pipe is left alone: what of it has gone is not
-    // known, and nothing may be written twice.
-    // A bulletin written aside has just been removed.
-    if (file == nullptr || !file->open_ || file->failed_ || file->aside_ != 0 || file->flushing_.load()) continue;
-    std::size_t held = file->held_.exchange(0);
-    const unsigned char* at = file->data();
-    while (held > 0) {
-      DWORD put = 0;
-      DWORD piece = held > 0x40000000 ? 0x40000000 : static_cast<DWORD>(held);
-      if (!::WriteFile(Handle(file->fd_), at, piece, &put, nullptr) || put == 0) break;
-      at += put;
-      held -= put;
-    }
-  }
+}
+
+std::size_t RecordFile::WriteSome(int fd, const unsigned char* bytes, std::size_t length) {
+  DWORD put = 0;
+  DWORD piece = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+  if (!::WriteFile(Handle(fd), bytes, piece, &put, nullptr)) return 0;
+  return put;
 }
 
 Outcome DeleteFile(const char* path) {
