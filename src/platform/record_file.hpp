@@ -120,6 +120,9 @@ class RecordFile {
   static Outcome NotOpen(Op op);
   Outcome PutInPlace(const char* path);
   void Forget();  // closes the descriptor, ignoring errors; drops a file written aside
+  // Close's last step on each system's own calls: the descriptor closed,
+  // and a file written aside put on disk and in the place of the old one.
+  Outcome Release();
   void Detach();  // drops the descriptor without closing it
 
   // The files being written, whose buffers AbandonAll writes out.

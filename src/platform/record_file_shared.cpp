@@ -1,7 +1,7 @@
 // What a record file does alike on every system: the reads that copy a
-// record, the buffered writes, and the buffers written out when a run is
-// abandoned, built on each system's own reads and writes (ReadInPlace,
-// WriteOut, Flush, WriteSome).
+// record, the buffered writes, the steps of a close, and the buffers written
+// out when a run is abandoned, built on each system's own calls
+// (ReadInPlace, WriteOut, Flush, Release, WriteSome).
 #include <cstring>
 
 #include "platform/fault.hpp"
@@ -54,6 +54,27 @@ void RecordFile::AbandonAll() {
       held -= put;
     }
   }
+}
+
+Outcome RecordFile::Close() {
+  if (!open_) return NotOpen(Op::kClose);
+  if (writing_ && !failed_)
+    if (Outcome outcome = Flush()) {
+      Forget();
+      return outcome;
+    }
+  if (Outcome injected = fault::Next(Op::kClose)) {
+    Forget();
+    return injected;
+  }
+  // A standard stream is never closed: standard input is taken up again, with
+  // what it had read ahead, by the next pass's Open.
+  if (standard_) {
+    keepStream_ = !writing_;
+    Detach();
+    return Outcome::Ok();
+  }
+  return Release();
 }
 
 Outcome RecordFile::Read(void* record) {

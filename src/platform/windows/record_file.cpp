@@ -361,22 +361,7 @@ Outcome RecordFile::AtEnd(bool& atEnd) {
   return Outcome::Ok();
 }
 
-Outcome RecordFile::Close() {
-  if (!open_) return NotOpen(Op::kClose);
-  if (writing_ && !failed_)
-    if (Outcome outcome = Flush()) {
-      Forget();
-      return outcome;
-    }
-  if (Outcome injected = fault::Next(Op::kClose)) {
-    Forget();
-    return injected;
-  }
-  if (standard_) {
-    keepStream_ = !writing_;
-    Detach();
-    return Outcome::Ok();
-  }
+Outcome RecordFile::Release() {
   // The new bulletin on disk before it takes the old one's place, so that
   // a crash leaves one or the other whole.
   if (aside_ != 0 && !::FlushFileBuffers(Handle(fd_))) {
