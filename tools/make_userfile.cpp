@@ -32,7 +32,7 @@
 #include <io.h>
 #endif
 
-#include "ranking/records.hpp"
+#include "common/records.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "bulletin/fields.hpp"
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
-#include "run/configuration.hpp"
-#include "run/fresh_start.hpp"
+#include "common/configuration.hpp"
+#include "common/fresh_start.hpp"
 
 namespace zelto {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
+#include "common/failure.hpp"
+#include "common/fresh_start.hpp"
+#include "common/work_files.hpp"
 #include "platform/record_file.hpp"
 #include "ranking/top_fifteen.hpp"
-#include "ranking/work_files.hpp"
-#include "run/failure.hpp"
-#include "run/fresh_start.hpp"
 
 namespace zelto {
 namespace {

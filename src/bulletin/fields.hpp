@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ranking/records.hpp"
+#include "common/records.hpp"
 
 namespace zelto {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/failure.hpp"
+#include "common/records.hpp"
 #include "platform/record_file.hpp"
-#include "ranking/records.hpp"
-#include "run/failure.hpp"
 
 namespace zelto {
 

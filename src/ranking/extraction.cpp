@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/census.hpp"
+#include "common/configuration.hpp"
+#include "common/failure.hpp"
+#include "common/fresh_start.hpp"
+#include "common/records.hpp"
+#include "common/work_files.hpp"
 #include "platform/console.hpp"
-#include "ranking/records.hpp"
-#include "ranking/work_files.hpp"
-#include "run/census.hpp"
-#include "run/configuration.hpp"
-#include "run/failure.hpp"
-#include "run/fresh_start.hpp"
 
 namespace zelto {
 namespace {

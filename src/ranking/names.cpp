@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "ranking/records.hpp"
+#include "common/records.hpp"
 
 namespace zelto {
 

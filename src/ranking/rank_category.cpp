@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/failure.hpp"
+#include "common/fresh_start.hpp"
+#include "common/work_files.hpp"
 #include "platform/console.hpp"
-#include "ranking/work_files.hpp"
-#include "run/failure.hpp"
-#include "run/fresh_start.hpp"
 
 namespace zelto {
 

@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "common/census.hpp"
+#include "common/records.hpp"
 #include "ranking/category.hpp"
-#include "ranking/records.hpp"
-#include "run/census.hpp"
 
 namespace zelto {
 

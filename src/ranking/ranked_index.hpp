@@ -10,10 +10,10 @@
 #include <array>
 #include <cstdint>
 
+#include "common/census.hpp"
+#include "common/failure.hpp"
+#include "common/records.hpp"
 #include "platform/record_file.hpp"
-#include "ranking/records.hpp"
-#include "run/census.hpp"
-#include "run/failure.hpp"
 
 namespace zelto {
 

@@ -1,10 +1,10 @@
 #include "ranking/top_fifteen.hpp"
 
+#include "common/failure.hpp"
+#include "common/fresh_start.hpp"
+#include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_file.hpp"
-#include "ranking/work_files.hpp"
-#include "run/failure.hpp"
-#include "run/fresh_start.hpp"
 
 namespace zelto {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ranking/records.hpp"
+#include "common/records.hpp"
 
 namespace zelto {
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "common/census.hpp"
+#include "common/failure.hpp"
+#include "common/fresh_start.hpp"
+#include "common/records.hpp"
+#include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "ranking/ranked_index.hpp"
-#include "ranking/records.hpp"
-#include "ranking/work_files.hpp"
-#include "run/census.hpp"
-#include "run/failure.hpp"
-#include "run/fresh_start.hpp"
 
 namespace zelto {
 

@@ -1,9 +1,9 @@
 #include "run/cleanup.hpp"
 
+#include "common/failure.hpp"
+#include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_file.hpp"
-#include "ranking/work_files.hpp"
-#include "run/failure.hpp"
 
 namespace zelto {
 

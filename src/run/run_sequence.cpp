@@ -1,6 +1,9 @@
 #include "run/run_sequence.hpp"
 
 #include "bulletin/bulletin_stage.hpp"
+#include "common/census.hpp"
+#include "common/configuration.hpp"
+#include "common/failure.hpp"
 #include "platform/console.hpp"
 #include "platform/folder_lock.hpp"
 #include "ranking/extraction.hpp"
@@ -8,10 +11,7 @@
 #include "ranking/top_fifteen.hpp"
 #include "ranking/totals.hpp"
 #include "run/banner.hpp"
-#include "run/census.hpp"
 #include "run/cleanup.hpp"
-#include "run/configuration.hpp"
-#include "run/failure.hpp"
 
 namespace zelto {
 

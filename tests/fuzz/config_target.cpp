@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "run/configuration.hpp"
+#include "common/configuration.hpp"
 #include "run_here.hpp"
 #include "scratch.hpp"
 

@@ -17,12 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/census.hpp"
+#include "common/work_files.hpp"
 #include "oracle.hpp"
 #include "platform/process.hpp"
 #include "ranking/top_fifteen.hpp"
 #include "ranking/totals.hpp"
-#include "ranking/work_files.hpp"
-#include "run/census.hpp"
 #include "run_here.hpp"
 #include "scratch.hpp"
 

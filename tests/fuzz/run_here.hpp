@@ -27,8 +27,8 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "common/fresh_start.hpp"
 #include "platform/in_process.hpp"
-#include "run/fresh_start.hpp"
 #include "scratch.hpp"
 
 namespace zelto::fuzz {

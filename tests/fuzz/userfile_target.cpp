@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/work_files.hpp"
 #include "platform/process.hpp"
-#include "ranking/work_files.hpp"
 #include "run/run_sequence.hpp"
 #include "run_here.hpp"
 #include "scratch.hpp"

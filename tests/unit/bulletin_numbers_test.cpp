@@ -10,8 +10,8 @@
 #include "bulletin/fields.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "bulletin_checks.hpp"
+#include "common/configuration.hpp"
 #include "ranking/top_fifteen.hpp"
-#include "run/configuration.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "run/census.hpp"
-#include "run/configuration.hpp"
+#include "common/census.hpp"
+#include "common/configuration.hpp"
 #include "support/fixtures.hpp"
 #include "support/process.hpp"
 #include "support/scratch.hpp"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/configuration.hpp"
+#include "common/configuration.hpp"
 #include "support/scratch.hpp"
 
 namespace {

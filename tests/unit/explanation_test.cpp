@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "run/configuration.hpp"
-#include "run/explanation.hpp"
+#include "common/configuration.hpp"
+#include "common/explanation.hpp"
 #include "support/fixtures.hpp"
 #include "support/scratch.hpp"
 

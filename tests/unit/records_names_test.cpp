@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ranking/records.hpp"
+#include "common/records.hpp"
 #include "support/fixtures.hpp"
 #include "support/process.hpp"
 #include "support/scratch.hpp"

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
+#include "common/failure.hpp"
 #include "platform/posix/mapping.hpp"
 #include "platform/record_file.hpp"
-#include "run/failure.hpp"
 #include "support/scratch.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/failure.hpp"
 #include "platform/errors.hpp"
-#include "run/failure.hpp"
 
 namespace zelto {
 

@@ -1,8 +1,8 @@
-#include "run/configuration.hpp"
+#include "common/configuration.hpp"
 
+#include "common/failure.hpp"
+#include "common/fresh_start.hpp"
 #include "platform/text_file.hpp"
-#include "run/failure.hpp"
-#include "run/fresh_start.hpp"
 
 namespace zelto {
 

@@ -1,13 +1,13 @@
-#include "run/explanation.hpp"
+#include "common/explanation.hpp"
 
 #include <cstdint>
 #include <iterator>
 
+#include "common/configuration.hpp"
+#include "common/records.hpp"
+#include "common/work_files.hpp"
 #include "platform/decimal.hpp"
 #include "platform/file_facts.hpp"
-#include "ranking/records.hpp"
-#include "ranking/work_files.hpp"
-#include "run/configuration.hpp"
 
 namespace zelto {
 namespace {

@@ -1,12 +1,12 @@
-#include "run/census.hpp"
+#include "common/census.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
 
-#include "run/configuration.hpp"
-#include "run/failure.hpp"
-#include "run/fresh_start.hpp"
+#include "common/configuration.hpp"
+#include "common/failure.hpp"
+#include "common/fresh_start.hpp"
 
 namespace zelto {
 

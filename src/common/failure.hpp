@@ -36,7 +36,7 @@ enum class Stage : std::uint16_t {
 std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]);
 
 // Writes out what the open files still buffer, writes the report, then the
-// failure in words on standard error (run/explanation.hpp), and ends the
+// failure in words on standard error (common/explanation.hpp), and ends the
 // process with the failure's number as its exit status.
 [[noreturn]] void FailureStop(const platform::Outcome& failure, Stage stage, int file);
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "common/records.hpp"
 #include "platform/record_file.hpp"
-#include "ranking/records.hpp"
 
 namespace zelto {
 

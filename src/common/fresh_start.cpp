@@ -1,4 +1,4 @@
-#include "run/fresh_start.hpp"
+#include "common/fresh_start.hpp"
 
 #include "platform/process.hpp"
 

@@ -1,8 +1,8 @@
-#include "run/failure.hpp"
+#include "common/failure.hpp"
 
+#include "common/explanation.hpp"
 #include "platform/process.hpp"
 #include "platform/record_file.hpp"
-#include "run/explanation.hpp"
 
 namespace zelto {
 

@@ -11,8 +11,8 @@ namespace zelto {
 
 void ResetRun();
 
-void ResetConfiguration();  // run/configuration.cpp
-void ResetCensus();         // run/census.cpp
+void ResetConfiguration();  // common/configuration.cpp
+void ResetCensus();         // common/census.cpp
 void ResetExtraction();     // ranking/extraction.cpp
 void ResetRanking();        // ranking/rank_category.cpp
 void ResetTotals();         // ranking/totals.cpp
