@@ -4,18 +4,19 @@
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
 #include "common/configuration.hpp"
-#include "common/fresh_start.hpp"
+#include "platform/record_writer.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
 namespace {
 
-platform::RecordFile gFile;
+platform::PerRun<platform::RecordWriter> gFile;
 
 }  // namespace
 
 void WriteAnsiBulletin() {
-  BulletinWriter out(gFile, Stage::kAnsiBulletin);
-  out.Create(gAnsiBulletinPath.c_str());
+  BulletinWriter out(*gFile, Stage::kAnsiBulletin);
+  out.Replace(gAnsiBulletinPath->c_str());
   FitNames();
 
   // Clear the caller's screen; the title's indent shows in whatever colours
@@ -55,7 +56,5 @@ void WriteAnsiBulletin() {
   out.EndLine();
   out.Close();
 }
-
-void ResetAnsiBulletin() { Renew(gFile); }
 
 }  // namespace zelto

@@ -3,27 +3,25 @@
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
 #include "common/failure.hpp"
-#include "common/fresh_start.hpp"
 #include "common/work_files.hpp"
-#include "platform/record_file.hpp"
+#include "platform/record_reader.hpp"
+#include "platform/run_state.hpp"
 #include "ranking/top_fifteen.hpp"
 
 namespace zelto {
 namespace {
 
-platform::RecordFile gTop;
+platform::PerRun<platform::RecordReader> gTop;
 
 }  // namespace
 
 void BulletinStage() {
-  Check(gTop.Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, 1);
+  Check(gTop->Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, 1);
   // Exactly fifteen records; anything after them is not read.
-  for (TotalRecord& entry : gTopTable) Check(gTop.Read(&entry), Stage::kBulletinLoad, 1);
-  Check(gTop.Close(), Stage::kBulletinLoad, 1);
+  for (TotalRecord& entry : gTopTable) Check(gTop->Read(&entry), Stage::kBulletinLoad, 1);
+  Check(gTop->Close(), Stage::kBulletinLoad, 1);
   WritePlainBulletin();
   WriteAnsiBulletin();
 }
-
-void ResetBulletinLoad() { Renew(gTop); }
 
 }  // namespace zelto

@@ -4,18 +4,19 @@
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
 #include "common/configuration.hpp"
-#include "common/fresh_start.hpp"
+#include "platform/record_writer.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
 namespace {
 
-platform::RecordFile gFile;
+platform::PerRun<platform::RecordWriter> gFile;
 
 }  // namespace
 
 void WritePlainBulletin() {
-  BulletinWriter out(gFile, Stage::kPlainBulletin);
-  out.Create(gPlainBulletinPath.c_str());
+  BulletinWriter out(*gFile, Stage::kPlainBulletin);
+  out.Replace(gPlainBulletinPath->c_str());
   FitNames();
 
   out.EndLine();
@@ -44,7 +45,5 @@ void WritePlainBulletin() {
   out.EndLine();
   out.Close();
 }
-
-void ResetPlainBulletin() { Renew(gFile); }
 
 }  // namespace zelto

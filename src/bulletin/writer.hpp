@@ -7,7 +7,7 @@
 
 #include "common/failure.hpp"
 #include "common/records.hpp"
-#include "platform/record_file.hpp"
+#include "platform/record_writer.hpp"
 
 namespace zelto {
 
@@ -20,9 +20,9 @@ struct RowPieces {
 
 class BulletinWriter {
  public:
-  BulletinWriter(platform::RecordFile& file, Stage stage) : file_(file), stage_(stage) {}
+  BulletinWriter(platform::RecordWriter& file, Stage stage) : file_(file), stage_(stage) {}
 
-  void Create(const char* path) { Check(file_.Create(path, 1, platform::Replace::kWhole), stage_, 1); }
+  void Replace(const char* path) { Check(file_.Replace(path), stage_, 1); }
   void Put(std::string_view piece) { Check(file_.WritePiece(piece.data(), piece.size()), stage_, 1); }
   void Number(std::int32_t value, std::size_t width);
   void Name(const NameField& name);
@@ -32,7 +32,7 @@ class BulletinWriter {
   void Close() { Check(file_.Close(), stage_, 1); }
 
  private:
-  platform::RecordFile& file_;
+  platform::RecordWriter& file_;
   Stage stage_;
 };
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "common/records.hpp"
-#include "platform/record_file.hpp"
+#include "platform/record_reader.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
 
@@ -16,10 +17,10 @@ inline constexpr std::int32_t kMaxUsers = 1024;
 // The user file, open from the census until the run sequence closes it after
 // the last extraction. Its records are read in place, in the file's own
 // buffer: of their 1567 bytes only the name and three counters are wanted.
-extern platform::RecordFile gUserFile;
+extern platform::PerRun<platform::RecordReader> gUserFile;
 
 // Whole records after the first two, at most kMaxUsers.
-extern std::int32_t gUserCount;
+extern platform::PerRun<std::int32_t> gUserCount;
 
 void Census();
 

@@ -1,15 +1,14 @@
 #include "common/configuration.hpp"
 
 #include "common/failure.hpp"
-#include "common/fresh_start.hpp"
 #include "platform/text_file.hpp"
 
 namespace zelto {
 
-std::array<ConfiguredLine, 3> gConfiguredLines;
-PathBinding gUserFilePath;
-PathBinding gAnsiBulletinPath;
-PathBinding gPlainBulletinPath;
+platform::PerRun<std::array<ConfiguredLine, 3>> gConfiguredLines;
+platform::PerRun<PathBinding> gUserFilePath;
+platform::PerRun<PathBinding> gAnsiBulletinPath;
+platform::PerRun<PathBinding> gPlainBulletinPath;
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr int kLf = 0x0A;
 constexpr int kEndOfText = 0x1A;  // ^Z: nothing after it is read
 constexpr int kEnd = -1;
 
-platform::TextFile gConfigFile;
+platform::PerRun<platform::TextFile> gConfigFile;
 
 // The configuration file with one byte of look-ahead.
 class ConfigReader {
@@ -61,17 +60,11 @@ void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
 }  // namespace
 
 void ConfigurationStage() {
-  Check(gConfigFile.Open("zelto.cfg"), Stage::kConfiguration, 1);
-  gConfigFile.Protect();
-  ConfigReader reader(gConfigFile);
+  Check(gConfigFile->Open("zelto.cfg"), Stage::kConfiguration, 1);
+  gConfigFile->Protect();
+  ConfigReader reader(*gConfigFile);
   for (ConfiguredLine& line : gConfiguredLines) ReadLine(reader, line);
-  Check(gConfigFile.Close(), Stage::kConfiguration, 1);
-}
-
-void ResetConfiguration() {
-  Renew(gConfigFile);
-  gConfiguredLines = {};
-  gUserFilePath = gAnsiBulletinPath = gPlainBulletinPath = {};
+  Check(gConfigFile->Close(), Stage::kConfiguration, 1);
 }
 
 PathBinding BindPath(const ConfiguredLine& line) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/run_state.hpp"
+
 namespace zelto {
 
 inline constexpr std::size_t kLineCapacity = 255;
@@ -28,10 +30,10 @@ struct PathBinding {
 };
 
 // Line 1 names the user file, line 2 the ANSI bulletin, line 3 the plain one.
-extern std::array<ConfiguredLine, 3> gConfiguredLines;
-extern PathBinding gUserFilePath;
-extern PathBinding gAnsiBulletinPath;
-extern PathBinding gPlainBulletinPath;
+extern platform::PerRun<std::array<ConfiguredLine, 3>> gConfiguredLines;
+extern platform::PerRun<PathBinding> gUserFilePath;
+extern platform::PerRun<PathBinding> gAnsiBulletinPath;
+extern platform::PerRun<PathBinding> gPlainBulletinPath;
 
 // Reads the three lines: a line ends at CR, and an LF right after that CR
 // belongs to the line end; ^Z ends the text; a line keeps at most 255

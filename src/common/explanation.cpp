@@ -70,9 +70,9 @@ Target Find(Stage stage, int file) {
     if (place.stage != stage || place.file != file) continue;
     switch (place.subject) {
       case Subject::kConfiguration: return {place.subject, "zelto.cfg", -1};
-      case Subject::kUserFile: return {place.subject, gUserFilePath.c_str(), 0};
-      case Subject::kAnsiBulletin: return {place.subject, gAnsiBulletinPath.c_str(), 1};
-      case Subject::kPlainBulletin: return {place.subject, gPlainBulletinPath.c_str(), 2};
+      case Subject::kUserFile: return {place.subject, gUserFilePath->c_str(), 0};
+      case Subject::kAnsiBulletin: return {place.subject, gAnsiBulletinPath->c_str(), 1};
+      case Subject::kPlainBulletin: return {place.subject, gPlainBulletinPath->c_str(), 2};
       case Subject::kWorkFile: return {place.subject, place.workFile, -1};
       case Subject::kUnknown: break;
     }
@@ -195,8 +195,8 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
         words.Put("it is zelto.cfg");
       } else {
         words.Put("it is the user file ");
-        if (gUserFilePath.standardStream()) words.Put("(standard input)");
-        else words.Quoted(gUserFilePath.c_str());
+        if (gUserFilePath->standardStream()) words.Put("(standard input)");
+        else words.Quoted(gUserFilePath->c_str());
       }
       words.Put(failure.op == platform::Op::kDelete ? "; zelto never deletes it" : "; zelto never writes it");
       return;

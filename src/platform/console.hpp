@@ -34,10 +34,6 @@ void PlaceCursor(int column, int row);
 // Gives the terminal back its own attributes. Called on every way out.
 void Restore();
 
-// Closes the terminal and forgets the colours and the column, as before
-// Start, for a further run in the same process (the fuzzers').
-void Reset();
-
 // The ends of a run by a signal, safe to call from its handler: "^C" and a
 // line end for the keyboard break (the "^C" left out when the terminal has
 // echoed it already), the terminal's attributes back for any other.
@@ -49,13 +45,10 @@ void ShowEnd();
 void Suspend();
 void Resume();
 
-// Whether descriptor `fd` writes to the console's terminal.
-bool ShowsOn(int fd);
+// Whether standard stream `number` (1 or 2) writes to the console's terminal.
+bool ShowsOn(int number);
 
 // Ends the row the console text left open, if any.
 void EndRow();
-
-// The SGR sequence for a PC attribute, exposed for the tests.
-std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]);
 
 }  // namespace zelto::platform::console

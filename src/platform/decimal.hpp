@@ -1,15 +1,24 @@
-// Decimal digits for the few numbers the platform layer writes itself: a
-// cursor position, a process number in a file name. Safe in a signal handler.
+// The decimal digits of every number the program writes: a position on the
+// screen, a process number in a file name, a size in the failure's words, a
+// field of a bulletin. 64 bits wide on every system, so that a 32-bit build
+// describes a file over 4 GiB by its true size. Safe in a signal handler.
 #pragma once
+
+#include <cstdint>
 
 namespace zelto::platform {
 
-// Writes `value` at `out` and returns the end.
-inline char* PutDecimal(char* out, unsigned long value) {
-  char digits[24];
+// The longest number: 18,446,744,073,709,551,615.
+inline constexpr int kMostDigits = 20;
+
+// Writes the digits of `value` at `out` and returns the end. `Char` is the
+// character type of the text: a path on Windows is UTF-16.
+template <typename Char>
+Char* PutDecimal(Char* out, std::uint64_t value) {
+  Char digits[kMostDigits];
   int count = 0;
   do {
-    digits[count++] = static_cast<char>('0' + value % 10);
+    digits[count++] = static_cast<Char>('0' + value % 10);
     value /= 10;
   } while (value > 0);
   while (count > 0) *out++ = digits[--count];

@@ -1,19 +1,18 @@
-// The very end of the process, one implementation per build, chosen by the
-// build: the shipped program ends at once; the coverage build writes its
-// profile first; the build the fuzzers link goes back to them instead, so
-// that one process can make thousands of runs.
+// The very end of a run. One ending decides, when it comes, whether the run
+// goes back to a caller in the same process (the fuzzers, which make
+// thousands of runs in one) or the process ends.
 #pragma once
+
+#include <csetjmp>
 
 namespace zelto::platform::ending {
 
-// Ends the run with `status` as its exit status.
+// Ends the run with `status` as its exit status. Safe in a signal handler.
 [[noreturn]] void End(int status);
 
-// The same from a signal handler: only what is safe there.
-[[noreturn]] void EndFromSignal(int status);
-
-// Called by a signal handler just before the process ends by that signal
-// itself, a way out that passes through no End.
-void BeforeEndBySignal();
+// Where End goes back to instead of ending the process, when a caller in
+// the same process has set it, with the status for that caller.
+extern std::jmp_buf* gRebound;
+extern volatile int gReboundStatus;
 
 }  // namespace zelto::platform::ending

@@ -3,6 +3,7 @@
 // table of its own.
 #pragma once
 
+#include "platform/system.hpp"
 
 namespace zelto::platform {
 
@@ -62,7 +63,7 @@ struct [[nodiscard]] Outcome {
 // its number mapped by the system's table. `path` is the path of an open,
 // create or delete, for a system whose code alone does not tell a missing
 // file from a missing folder on the way to it.
-Outcome SystemFailure(int error, Op op, const char* path = nullptr);
+Outcome SystemFailure(int error, Op op, const system::PathChar* path = nullptr);
 
 // The system's own description of its error code, as a sysop would look it
 // up (strerror, or FormatMessage on Windows).

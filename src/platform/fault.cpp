@@ -1,105 +1,243 @@
+// The failure seam of the fault-injection build, set by the environment:
+//
+// ZELTO_FAULT="N:KIND" makes file operation N (counted from 1) fail before
+// it reaches the system. KIND is an error name of the system, or "short"
+// for a read that finds the file ended and a write that the disk takes only
+// in part. "N:KIND:OP" counts only operations of one kind (open, create,
+// read, write, eof, close, delete), so that "1:ENOENT:delete" stops a run
+// at its clean-up with every work file kept. KIND "SIGINT", "SIGTERM" or
+// "SIGHUP" sends the run that signal just before operation N, as a sysop's
+// key or a shutdown would at that moment.
+//
+// ZELTO_FAULT_CALL="N:KIND:CALL" makes the N-th use of one system call of
+// the table (system.hpp; named as in kCallNames) give the system error
+// KIND instead of doing its work, as the system itself would report it: a
+// failed close has let the handle go all the same. KIND "short" makes a
+// read or a write move only half of what it was asked (at least one byte),
+// as a pipe or a nearly full disk may. Without ":CALL" every call counts.
+//
+// ZELTO_FAULT_COUNT=FILE writes, when the run ends, the number of
+// operations counted on its first line, then one line "CALL USES" for each
+// call of the table.
 #include "platform/fault.hpp"
 
-#ifdef ZELTO_FAULT_INJECTION
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+
+#include "platform/run_state.hpp"
+#include "platform/system.hpp"
 
 namespace zelto::platform::fault {
 namespace {
 
-// ZELTO_FAULT="N:KIND" makes file operation N (counted from 1) fail. KIND is
-// an errno name, or "short" for a read that finds the file ended and a write
-// that the disk takes only in part. "N:KIND:OP" counts only operations of
-// one kind (open, create, read, write, eof, close, delete), so that
-// "1:ENOENT:delete" stops a run at its clean-up with every work file kept.
-// KIND "SIGINT", "SIGTERM" or "SIGHUP" sends the run that signal just before
-// operation N, as a sysop's key or a shutdown would at that moment.
-// ZELTO_FAULT_COUNT=FILE writes the number of operations counted to FILE
-// when the run ends.
-long gTarget = -1;
-int gKind = 0;  // errno, or -1 for "short"
-int gOnly = 0;  // count only this Op, or 0 for all
-int gSignal = 0;  // the signal to raise at operation N, or 0
-long gCount = 0;
-bool gConfigured = false;
+enum Call : int {
+  kOpen, kCreateNew, kRead, kWrite, kFacts, kFactsAt, kMayWrite, kPosition, kSync, kRename, kRemove, kClose,
+  kKeepOwner, kKeepMode, kFinalName, kLockFolder, kCallCount,
+};
+constexpr const char* kCallNames[kCallCount] = {
+    "open", "create", "read",   "write", "facts",      "facts-at",   "may-write",  "position",
+    "sync", "rename", "remove", "close", "keep-owner", "keep-mode",  "final-name", "lock-folder",
+};
+constexpr const char* kOpNames[] = {"", "open", "create", "read", "write", "eof", "close", "delete"};
+constexpr int kShort = -1;
 
-int OpByName(const char* name) {
-  static constexpr const char* kOps[] = {"", "open", "create", "read", "write", "eof", "close", "delete"};
-  for (int i = 1; i < 8; ++i)
-    if (std::strcmp(kOps[i], name) == 0) return i;
-  return 0;
-}
+// One failure to make: at the `target`-th use of what `only` names (0 for
+// every use), counted in `used`.
+struct Point {
+  long target = -1;
+  int kind = 0;  // the system's error code, or kShort
+  int only = -1;
+  long used = 0;
+};
 
-int ErrnoByName(const char* name) {
-  struct Entry {
-    const char* name;
-    int value;
-  };
-  static constexpr Entry kNames[] = {
-      {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC},
-      {"EIO", EIO},       {"EROFS", EROFS},   {"ENOTDIR", ENOTDIR}, {"EBADF", EBADF},
-      {"ENXIO", ENXIO},   {"EPERM", EPERM},
-  };
-  if (std::strcmp(name, "short") == 0) return -1;
-  for (const Entry& entry : kNames)
-    if (std::strcmp(entry.name, name) == 0) return entry.value;
-  return EIO;
-}
+struct Seam {
+  bool configured = false;
+  Point operation;
+  int signal = 0;  // raised at the operation instead of failing it
+  Point call;
+  long calls[kCallCount] = {};
+};
+PerRun<Seam> gSeam;
 
-void Configure() {
-  gConfigured = true;
-  const char* setting = std::getenv("ZELTO_FAULT");
-  if (setting == nullptr) return;
+// "N:KIND[:WHAT]" into `point`; gives KIND.
+const char* Parse(const char* setting, Point& point, const char* const* names, int count, char (&kind)[32]) {
   char* rest = nullptr;
-  gTarget = std::strtol(setting, &rest, 10);
-  gKind = EIO;
-  if (rest == nullptr || *rest != ':') return;
-  char kind[32] = {};
-  const char* op = std::strchr(rest + 1, ':');
-  std::size_t length = op != nullptr ? static_cast<std::size_t>(op - rest - 1) : std::strlen(rest + 1);
+  point.target = std::strtol(setting, &rest, 10);
+  point.kind = ErrorNamed("EIO");
+  if (rest == nullptr || *rest != ':') return "";
+  const char* what = std::strchr(rest + 1, ':');
+  std::size_t length = what != nullptr ? static_cast<std::size_t>(what - rest - 1) : std::strlen(rest + 1);
   std::memcpy(kind, rest + 1, length < sizeof kind - 1 ? length : sizeof kind - 1);
-  constexpr struct {
-    const char* name;
-    int number;
-  } kSignals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
-  for (const auto& signal : kSignals)
-    if (std::strcmp(signal.name, kind) == 0) gSignal = signal.number;
-  gKind = ErrnoByName(kind);
-  if (op != nullptr) gOnly = OpByName(op + 1);
+  if (std::strcmp(kind, "short") == 0) {
+    point.kind = kShort;
+  } else if (int error = ErrorNamed(kind); error > 0) {
+    point.kind = error;
+  }
+  if (what != nullptr)
+    for (int i = 0; i < count; ++i)
+      if (std::strcmp(names[i], what + 1) == 0) point.only = i;
+  return kind;
 }
+
+Seam& Configured() {
+  Seam& seam = *gSeam;
+  if (seam.configured) return seam;
+  seam.configured = true;
+  if (const char* setting = std::getenv("ZELTO_FAULT")) {
+    char kind[32] = {};
+    seam.signal = SignalNamed(Parse(setting, seam.operation, kOpNames, 8, kind));
+    // Operations are numbered from 1; "N:KIND" alone counts them all.
+    if (seam.operation.only == 0) seam.operation.only = -1;
+  }
+  if (const char* setting = std::getenv("ZELTO_FAULT_CALL")) {
+    char kind[32] = {};
+    Parse(setting, seam.call, kCallNames, kCallCount, kind);
+  }
+  return seam;
+}
+
+// Whether this use of `what` is the one to fail.
+bool Hits(Point& point, int what) {
+  if (point.only >= 0 && point.only != what) return false;
+  return ++point.used == point.target;
+}
+
+// The error this use of `call` is to give, kShort, or 0 to go ahead.
+int Injected(Call call) {
+  Seam& seam = Configured();
+  ++seam.calls[call];
+  if (!Hits(seam.call, call)) return 0;
+  if (seam.call.kind == kShort && call != kRead && call != kWrite) return 0;
+  return seam.call.kind;
+}
+
+const system::Table& Native() { return system::kNative; }
+
+int Open(const system::PathChar* path, system::Access access, system::Handle& file) {
+  if (int error = Injected(kOpen); error > 0) return error;
+  return Native().open(path, access, file);
+}
+
+int CreateNew(const system::PathChar* path, const system::Keeps* like, system::Handle& file) {
+  if (int error = Injected(kCreateNew); error > 0) return error;
+  return Native().createNew(path, like, file);
+}
+
+std::size_t Half(std::size_t length) { return length > 1 ? length / 2 : length; }
+
+int Read(system::Handle file, void* bytes, std::size_t length, std::size_t& got) {
+  int error = Injected(kRead);
+  if (error > 0) return error;
+  return Native().read(file, bytes, error == kShort ? Half(length) : length, got);
+}
+
+int Write(system::Handle file, const void* bytes, std::size_t length, std::size_t& put) {
+  int error = Injected(kWrite);
+  if (error > 0) return error;
+  return Native().write(file, bytes, error == kShort ? Half(length) : length, put);
+}
+
+int Facts(system::Handle file, system::Facts& facts) {
+  if (int error = Injected(kFacts); error > 0) return error;
+  return Native().facts(file, facts);
+}
+
+int FactsAt(const system::PathChar* path, system::Follow follow, system::Facts& facts) {
+  if (int error = Injected(kFactsAt); error > 0) return error;
+  return Native().factsAt(path, follow, facts);
+}
+
+int MayWrite(const system::PathChar* path, bool& mayReplace) {
+  if (int error = Injected(kMayWrite); error > 0) return error;
+  return Native().mayWrite(path, mayReplace);
+}
+
+int Position(system::Handle file, std::uint64_t& at) {
+  if (int error = Injected(kPosition); error > 0) return error;
+  return Native().position(file, at);
+}
+
+int Sync(system::Handle file) {
+  if (int error = Injected(kSync); error > 0) return error;
+  return Native().sync(file);
+}
+
+int Rename(const system::PathChar* from, const system::PathChar* to) {
+  if (int error = Injected(kRename); error > 0) return error;
+  return Native().rename(from, to);
+}
+
+int Remove(const system::PathChar* path) {
+  if (int error = Injected(kRemove); error > 0) return error;
+  return Native().remove(path);
+}
+
+// A close that fails has let the handle go all the same.
+int Close(system::Handle file) {
+  int error = Injected(kClose);
+  int closed = Native().close(file);
+  return error > 0 ? error : closed;
+}
+
+int KeepOwner(system::Handle file, const system::Keeps& old) {
+  if (int error = Injected(kKeepOwner); error > 0) return error;
+  return Native().keepOwner(file, old);
+}
+
+int KeepMode(system::Handle file, const system::Keeps& old) {
+  if (int error = Injected(kKeepMode); error > 0) return error;
+  return Native().keepMode(file, old);
+}
+
+int FinalName(const system::PathChar* path, system::Path& name) {
+  if (int error = Injected(kFinalName); error > 0) return error;
+  return Native().finalName(path, name);
+}
+
+int LockFolder(system::Handle& lock) {
+  if (int error = Injected(kLockFolder); error > 0) return error;
+  return Native().lockFolder(lock);
+}
+
+constexpr system::Table kSeam = {
+    Open, CreateNew, Read, Write, Facts, FactsAt, MayWrite, Position, Sync, Rename, Remove, Close,
+    KeepOwner, KeepMode, FinalName, LockFolder,
+};
 
 }  // namespace
 
 Outcome Next(Op op) {
-  if (!gConfigured) Configure();
-  if (gOnly != 0 && static_cast<int>(op) != gOnly) return {};
-  if (++gCount != gTarget) return {};
-  if (gSignal != 0) {
-    ::raise(gSignal);
+  Seam& seam = Configured();
+  if (!Hits(seam.operation, static_cast<int>(op))) return {};
+  if (seam.signal != 0) {
+    std::raise(seam.signal);
     return {};
   }
-  if (gKind == -1) {
+  if (seam.operation.kind == kShort) {
     if (op == Op::kRead) return {kShortRead, op, kCauseShortRead};
     if (op == Op::kWrite) return {kShortWrite, op, kCauseShortWrite};
-    return {kGeneralFailure, op, EIO};
+    return SystemFailure(ErrorNamed("EIO"), op);
   }
-  return SystemFailure(gKind, op);
+  return SystemFailure(seam.operation.kind, op);
 }
 
 void Report() {
   const char* file = std::getenv("ZELTO_FAULT_COUNT");
   if (file == nullptr) return;
+  const Seam& seam = Configured();
   if (std::FILE* out = std::fopen(file, "w")) {
-    std::fprintf(out, "%ld\n", gCount);
+    std::fprintf(out, "%ld\n", seam.operation.used);
+    for (int call = 0; call < kCallCount; ++call) std::fprintf(out, "%s %ld\n", kCallNames[call], seam.calls[call]);
     std::fclose(out);
   }
 }
 
 }  // namespace zelto::platform::fault
 
-#endif
+namespace zelto::platform::system {
+
+const Table& Calls() { return fault::kSeam; }
+
+}  // namespace zelto::platform::system

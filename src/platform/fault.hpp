@@ -1,6 +1,10 @@
-// The failure seam: in a build with ZELTO_FAULT_INJECTION every file operation
-// asks it first whether it is the one to fail. The shipped program is built
-// without it, and then the seam is a constant that the compiler removes.
+// The failure seam, in two places, both only in the fault-injection build
+// (ZELTO_FAULT_INJECTION; tests/faults): every file operation asks it first
+// whether it is the one to fail, and every system call goes through its
+// table (system::Calls()), which can make any call fail with any error the
+// system gives, or come back short, at its N-th use. The shipped program is
+// built without it: then Next is a constant that the compiler removes, and
+// Calls() is the system's own table.
 #pragma once
 
 #include "platform/errors.hpp"
@@ -11,11 +15,17 @@ namespace zelto::platform::fault {
 // ahead.
 #ifdef ZELTO_FAULT_INJECTION
 Outcome Next(Op op);
-// Called once at exit: reports how many operations the run made.
+// Called once at exit: reports how many operations and calls the run made.
 void Report();
 #else
 constexpr Outcome Next(Op) { return {}; }
 constexpr void Report() {}
 #endif
+
+// The system's error code named `name` ("ENOSPC", "ERROR_DISK_FULL"), or
+// -1; and the signal named `name` ("SIGTERM"), or 0. Each system's own
+// (error_names.cpp), in the fault-injection build alone.
+int ErrorNamed(const char* name);
+int SignalNamed(const char* name);
 
 }  // namespace zelto::platform::fault

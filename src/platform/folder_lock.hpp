@@ -4,14 +4,10 @@
 
 namespace zelto::platform {
 
-// Takes an exclusive lock on the current folder itself, so that no file of
-// its own appears in it, waiting while another run holds it; the lock goes
-// with the process. A folder that cannot be opened or a file system without
-// locks is run without one.
+// Takes the lock of the current folder, waiting while another run holds
+// it; the lock goes with the process, or with the fresh start of a further
+// run in the same process. A folder that cannot be locked is run without a
+// lock.
 void LockCurrentFolder();
-
-// Lets the lock go, as the end of the process does, for a further run in
-// the same process (the fuzzers').
-void UnlockCurrentFolder();
 
 }  // namespace zelto::platform

@@ -1,12 +1,14 @@
-// Runs in the process that asks for them, for the fuzzers: with the build's
-// ending from ending_in_process.cpp, the end of a run (complete, failure
-// stop, keyboard break) comes back here instead of ending the process.
+// Runs in the process that asks for them, for the fuzzers: the end of a run
+// (complete, failure stop, keyboard break) comes back here instead of
+// ending the process.
 #pragma once
 
-namespace zelto::platform::in_process {
+namespace zelto::platform {
 
 // Calls `run`, which ends the way the program does (process::Exit), and
-// gives the exit status the process would have ended with.
-int RunToEnd(void (*run)());
+// gives the exit status the process would have ended with. The run's
+// stages keep nothing on the stack that must be undone, which is what
+// makes the jump back safe; the signal mask is given back as it was.
+int RunInProcess(void (*run)());
 
-}  // namespace zelto::platform::in_process
+}  // namespace zelto::platform

@@ -5,16 +5,18 @@
 
 namespace zelto::platform::process {
 
-// Installs the signal handlers, holds the places of standard streams that
-// were closed when the program started, so that no file opened later takes
-// their descriptor and is mistaken for one, and opens the console.
+// Starts a run from a fresh start (platform/run_state.hpp): takes note of
+// the standard streams that were closed when the program started, so that
+// no file opened later takes their place and is mistaken for one, installs
+// the handlers of the signals that end or stop a run, and opens the console.
 void Start();
 
-// Whether the standard stream with this descriptor (0, 1 or 2) was open at start.
-bool StandardStreamOpen(int fd);
+// Whether standard stream 0, 1 or 2 was open at start.
+bool StandardStreamOpen(int number);
 
-// Writes text to standard output, unbuffered. Whether all of it was written:
-// the failure report ignores that, since nothing can be done about it.
+// Writes text to standard output, unbuffered. Whether all of it was
+// written: the failure report ignores that, since nothing can be done
+// about it.
 bool WriteStandardOutput(std::string_view text);
 
 // Writes a line to standard error, unbuffered; failures are ignored, and a
@@ -23,13 +25,8 @@ bool WriteStandardOutput(std::string_view text);
 // of its own, in the terminal's own colours.
 void WriteStandardError(std::string_view line);
 
-// Ends the process with `status`, leaving the terminal's attributes as they
-// were before the run.
+// Ends the run with `status`, leaving the terminal's attributes as they
+// were before it.
 [[noreturn]] void Exit(int status);
-
-// Back to the state before Start, as a fresh process has it, for a further
-// run in the same process (the fuzzers'): the console closed, the folder
-// unlocked, no file guarded.
-void Reset();
 
 }  // namespace zelto::platform::process

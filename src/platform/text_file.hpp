@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/errors.hpp"
+#include "platform/system.hpp"
 
 namespace zelto::platform {
 
@@ -23,7 +24,9 @@ class TextFile {
   Outcome Close();
 
  private:
-  int fd_ = -1;
+  system::Handle file_{};
+  bool open_ = false;
+  system::Facts facts_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

@@ -7,10 +7,11 @@
 #include "common/census.hpp"
 #include "common/configuration.hpp"
 #include "common/failure.hpp"
-#include "common/fresh_start.hpp"
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
+#include "platform/record_writer.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
 namespace {
@@ -30,8 +31,11 @@ constexpr Extraction kExtractions[] = {
 constexpr int kWorkFile = 1;
 constexpr int kUserFile = 2;
 
-platform::RecordFile gWorkFile;
-StatRecord gStat;
+struct Copying {
+  platform::RecordWriter workFile;
+  StatRecord stat;
+};
+platform::PerRun<Copying> gCopying;
 
 template <typename Field>
 Field FieldAt(const unsigned char* user, std::size_t offset) {
@@ -61,33 +65,28 @@ void ExtractCategory(Category category) {
   platform::console::SetAttribute(15);
   platform::console::Write(extraction.message);
 
-  Check(gWorkFile.Create(extraction.workFile, sizeof(StatRecord), platform::Replace::kFresh), extraction.stage, kWorkFile);
+  Check(gCopying->workFile.Create(extraction.workFile, sizeof(StatRecord)), extraction.stage, kWorkFile);
   // Back to the first record: the census, or the stage before, left the user
   // file at its end.
-  Check(gUserFile.Close(), extraction.stage, kUserFile);
-  Check(gUserFile.Open(gUserFilePath.c_str(), sizeof(UserRecord)), extraction.stage, kUserFile);
+  Check(gUserFile->Close(), extraction.stage, kUserFile);
+  Check(gUserFile->Open(gUserFilePath->c_str(), sizeof(UserRecord)), extraction.stage, kUserFile);
   const unsigned char* user = nullptr;
-  Check(gUserFile.ReadInPlace(user), extraction.stage, kUserFile);
-  Check(gUserFile.ReadInPlace(user), extraction.stage, kUserFile);
+  Check(gUserFile->ReadInBuffer(user), extraction.stage, kUserFile);
+  Check(gUserFile->ReadInBuffer(user), extraction.stage, kUserFile);
   for (;;) {
     bool atEnd = false;
-    Check(gUserFile.AtEnd(atEnd), extraction.stage, kUserFile);
+    Check(gUserFile->AtEnd(atEnd), extraction.stage, kUserFile);
     if (atEnd) break;
-    Check(gUserFile.ReadInPlace(user), extraction.stage, kUserFile);
-    StoreName(gStat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
-    gStat.value.set(ValueOf(category, user));
-    Check(gWorkFile.Write(&gStat), extraction.stage, kWorkFile);
+    Check(gUserFile->ReadInBuffer(user), extraction.stage, kUserFile);
+    StoreName(gCopying->stat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
+    gCopying->stat.value.set(ValueOf(category, user));
+    Check(gCopying->workFile.Write(&gCopying->stat), extraction.stage, kWorkFile);
   }
-  Check(gWorkFile.Close(), extraction.stage, kWorkFile);
+  Check(gCopying->workFile.Close(), extraction.stage, kWorkFile);
 
   platform::console::SetAttribute(12);
   platform::console::Write("Done!");
   platform::console::LineEnd();
-}
-
-void ResetExtraction() {
-  Renew(gWorkFile);
-  gStat = {};
 }
 
 }  // namespace zelto

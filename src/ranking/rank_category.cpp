@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "common/failure.hpp"
-#include "common/fresh_start.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
+#include "platform/record_reader.hpp"
+#include "platform/record_writer.hpp"
 
 namespace zelto {
 
-std::array<StatRecord, kMaxUsers> gSlotTable;
+platform::PerRun<std::array<StatRecord, kMaxUsers>> gSlotTable;
 
 namespace {
 
@@ -49,86 +50,82 @@ bool RanksBelow(const Candidate& a, const Candidate& b) {
 // that drops out next. A record enters while there is room; after that it
 // enters when it is at least as good as the top, because a later record
 // beats an earlier one of the same value.
-std::array<Candidate, kMaxUsers> gBest{};
+
 
 // A reversed comparison puts the lowest-ranked candidate on top of the heap.
 bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a); }
 
-platform::RecordFile gSource;
-platform::RecordFile gRanked;
-RankedStatRecord gPlace;
+struct Sorting {
+  platform::RecordReader source;
+  platform::RecordWriter ranked;
+  RankedStatRecord place;
+  std::array<Candidate, kMaxUsers> best;
+};
+platform::PerRun<Sorting> gSorting;
 
 }  // namespace
 
 void RankCategory(Category category) {
   const Ranking& ranking = kRankings[static_cast<int>(category)];
-  const auto slots = static_cast<std::size_t>(gUserCount);
+  const auto slots = static_cast<std::size_t>(*gUserCount);
   platform::console::SetAttribute(14);
   platform::console::Write(ranking.message);
 
-  Check(gSource.Open(ranking.source, sizeof(StatRecord)), ranking.stage, kSourceFile);
+  Check(gSorting->source.Open(ranking.source, sizeof(StatRecord)), ranking.stage, kSourceFile);
   for (std::size_t i = 0; i < slots; ++i) gSlotTable[i].value.set(0);
   platform::console::SetAttribute(13);
   platform::console::Write("Sorting... ");
 
-  std::size_t held = 0;
+  std::size_t kept = 0;
   std::uint64_t order = 0;
   for (;;) {
     bool atEnd = false;
-    Check(gSource.AtEnd(atEnd), ranking.stage, kSourceFile);
+    Check(gSorting->source.AtEnd(atEnd), ranking.stage, kSourceFile);
     if (atEnd) break;
     // Read where it lies: most records are looked at for their value alone.
     const unsigned char* at = nullptr;
-    Check(gSource.ReadInPlace(at), ranking.stage, kSourceFile);
+    Check(gSorting->source.ReadInBuffer(at), ranking.stage, kSourceFile);
     Int32 field;
     std::memcpy(&field, at + offsetof(StatRecord, value), sizeof field);
     const std::int32_t value = field.get();
     ++order;
     // Every slot value is 0 or more, so a negative value finds no place.
     if (value < 0 || slots == 0) continue;
-    if (held == slots && value < gBest[0].value) continue;
+    if (kept == slots && value < gSorting->best[0].value) continue;
     Candidate candidate{{}, order, value};
     std::memcpy(&candidate.record, at, sizeof candidate.record);
-    if (held < slots) {
-      gBest[held++] = candidate;
-      std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
+    if (kept < slots) {
+      gSorting->best[kept++] = candidate;
+      std::push_heap(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept), HeapOrder);
     } else {
-      std::pop_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
-      gBest[held - 1] = candidate;
-      std::push_heap(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held), HeapOrder);
+      std::pop_heap(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept), HeapOrder);
+      gSorting->best[kept - 1] = candidate;
+      std::push_heap(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept), HeapOrder);
     }
   }
-  Check(gSource.Close(), ranking.stage, kSourceFile);
+  Check(gSorting->source.Close(), ranking.stage, kSourceFile);
 
   // Placing a record shifts the slots below it down by one, so with fewer
   // records than slots the untouched slots end up behind them in their old
   // order: slots 1 to n - k move to k + 1 to n, values already 0.
-  std::memmove(gSlotTable.data() + held, gSlotTable.data(), (slots - held) * sizeof(StatRecord));
-  std::sort(gBest.begin(), gBest.begin() + static_cast<std::ptrdiff_t>(held),
+  std::memmove(gSlotTable->data() + kept, gSlotTable->data(), (slots - kept) * sizeof(StatRecord));
+  std::sort(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept),
             [](const Candidate& a, const Candidate& b) { return RanksBelow(b, a); });
-  for (std::size_t i = 0; i < held; ++i) gSlotTable[i] = gBest[i].record;
+  for (std::size_t i = 0; i < kept; ++i) gSlotTable[i] = gSorting->best[i].record;
 
-  Check(gRanked.Create(ranking.ranked, sizeof(RankedStatRecord), platform::Replace::kFresh), ranking.stage, kRankedFile);
-  std::int32_t points = gUserCount;
+  Check(gSorting->ranked.Create(ranking.ranked, sizeof(RankedStatRecord)), ranking.stage, kRankedFile);
+  std::int32_t points = *gUserCount;
   for (std::size_t i = 0; i < slots; ++i) {
-    StoreName(gPlace.name, gSlotTable[i].name);
-    gPlace.value = gSlotTable[i].value;
-    gPlace.points.set(points--);
-    Check(gRanked.Write(&gPlace), ranking.stage, kRankedFile);
+    StoreName(gSorting->place.name, gSlotTable[i].name);
+    gSorting->place.value = gSlotTable[i].value;
+    gSorting->place.points.set(points--);
+    Check(gSorting->ranked.Write(&gSorting->place), ranking.stage, kRankedFile);
   }
-  Check(gRanked.Close(), ranking.stage, kRankedFile);
+  Check(gSorting->ranked.Close(), ranking.stage, kRankedFile);
 
   platform::console::SetAttribute(12);
   platform::console::Write("Done!");
   platform::console::LineEnd();
-}
-
-void ResetRanking() {
-  Renew(gSource);
-  Renew(gRanked);
-  gPlace = {};
-  gSlotTable = {};
-  gBest = {};
 }
 
 }  // namespace zelto

@@ -7,13 +7,14 @@
 #include "common/census.hpp"
 #include "common/records.hpp"
 #include "ranking/category.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
 
 // The slot table, shared by the three rankings in turn. A ranking resets the
 // values of the slots it uses but not their names, so a slot that no record
 // reaches keeps the name the previous ranking left there.
-extern std::array<StatRecord, kMaxUsers> gSlotTable;
+extern platform::PerRun<std::array<StatRecord, kMaxUsers>> gSlotTable;
 
 // Ranks one category into the slot table and writes its first user-count
 // slots with points from the user count down to 1. Of two equal values the

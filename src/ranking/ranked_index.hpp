@@ -13,7 +13,7 @@
 #include "common/census.hpp"
 #include "common/failure.hpp"
 #include "common/records.hpp"
-#include "platform/record_file.hpp"
+#include "platform/record_reader.hpp"
 
 namespace zelto {
 
@@ -37,7 +37,7 @@ class RankedIndex {
   const char* path_;
   Stage stage_;
   int fileNumber_;
-  platform::RecordFile file_;
+  platform::RecordReader file_;
   bool loaded_ = false;
   std::size_t count_ = 0;
   // How reading on after the last held record ends: at the file's end

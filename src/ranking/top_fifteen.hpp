@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/records.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
 
@@ -13,7 +14,7 @@ inline constexpr std::size_t kTopCount = 15;
 
 // The top table: filled here, written to "top15q.dat", loaded back from it
 // by the bulletin stage. A slot no user reaches stays all zero.
-extern std::array<TotalRecord, kTopCount> gTopTable;
+extern platform::PerRun<std::array<TotalRecord, kTopCount>> gTopTable;
 
 void SelectTopFifteen();
 

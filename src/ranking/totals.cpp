@@ -4,15 +4,16 @@
 
 #include "common/census.hpp"
 #include "common/failure.hpp"
-#include "common/fresh_start.hpp"
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
+#include "platform/record_reader.hpp"
+#include "platform/record_writer.hpp"
 #include "ranking/ranked_index.hpp"
 
 namespace zelto {
 
-std::int32_t gProgressCounter = 0;
+platform::PerRun<std::int32_t> gProgressCounter;
 
 namespace {
 
@@ -24,12 +25,15 @@ constexpr int kPostFile = 4;
 constexpr int kProgressColumn = 37;
 constexpr int kProgressRow = 11;
 
-platform::RecordFile gTotals;
-platform::RecordFile gUploads;
-RankedIndex gCalls(work_file::kCallRanking, Stage::kTotals, kCallFile);
-RankedIndex gPosts(work_file::kPostRanking, Stage::kTotals, kPostFile);
-RankedStatRecord gPlace;
-TotalRecord gUser;
+struct Totals {
+  platform::RecordWriter totals;
+  platform::RecordReader uploads;
+  RankedIndex calls{work_file::kCallRanking, Stage::kTotals, kCallFile};
+  RankedIndex posts{work_file::kPostRanking, Stage::kTotals, kPostFile};
+  RankedStatRecord place;
+  TotalRecord user;
+};
+platform::PerRun<Totals> gTotals;
 
 char* PutNumber(char* out, std::int64_t value) {
   char digits[24];
@@ -47,11 +51,11 @@ char* PutNumber(char* out, std::int64_t value) {
 
 void ShowProgress() {
   // Wraps rather than overflows on a file that has grown past any real count.
-  gProgressCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(gProgressCounter) + 1u);
+  *gProgressCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(*gProgressCounter) + 1u);
   if (!platform::console::Present()) return;
   char buffer[64];
   platform::console::PlaceCursor(kProgressColumn, kProgressRow);
-  platform::console::Write(ProgressText(gProgressCounter, gUserCount, buffer));
+  platform::console::Write(ProgressText(*gProgressCounter, *gUserCount, buffer));
 }
 
 // Sums with the wrap-around of 32-bit arithmetic; real points never come near it.
@@ -89,53 +93,42 @@ void TotalsStage() {
   // screen the file is written record by record: a disk that fills stops the
   // run at the user shown. Without a screen the files end the same either
   // way, and the buffer saves a thousand writes.
-  if (platform::console::Present()) gTotals.WriteThrough();
-  Check(gTotals.Create(work_file::kTotals, sizeof(TotalRecord), platform::Replace::kFresh), Stage::kTotals,
-        kTotalsFile);
-  Check(gUploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);
+  if (platform::console::Present()) gTotals->totals.WriteThrough();
+  Check(gTotals->totals.Create(work_file::kTotals, sizeof(TotalRecord)), Stage::kTotals, kTotalsFile);
+  Check(gTotals->uploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);
   for (;;) {
     bool atEnd = false;
-    Check(gUploads.AtEnd(atEnd), Stage::kTotals, kUploadFile);
+    Check(gTotals->uploads.AtEnd(atEnd), Stage::kTotals, kUploadFile);
     if (atEnd) break;
     ShowProgress();
-    Check(gUploads.Read(&gPlace), Stage::kTotals, kUploadFile);
-    const std::int32_t uploadPoints = gPlace.points.get();
-    gUser.uploads = gPlace.value;
-    StoreName(gUser.name, gPlace.name);
+    Check(gTotals->uploads.Read(&gTotals->place), Stage::kTotals, kUploadFile);
+    const std::int32_t uploadPoints = gTotals->place.points.get();
+    gTotals->user.uploads = gTotals->place.value;
+    StoreName(gTotals->user.name, gTotals->place.name);
 
     std::int32_t callPoints = 0;
     std::int32_t postPoints = 0;
-    gUser.calls.set(0);
-    gUser.posts.set(0);
-    if (const RankedStatRecord* call = gCalls.Find(gUser.name)) {
-      gUser.calls = call->value;
+    gTotals->user.calls.set(0);
+    gTotals->user.posts.set(0);
+    if (const RankedStatRecord* call = gTotals->calls.Find(gTotals->user.name)) {
+      gTotals->user.calls = call->value;
       callPoints = call->points.get();
     }
-    if (const RankedStatRecord* post = gPosts.Find(gUser.name)) {
-      gUser.posts = post->value;
+    if (const RankedStatRecord* post = gTotals->posts.Find(gTotals->user.name)) {
+      gTotals->user.posts = post->value;
       postPoints = post->points.get();
     }
-    gUser.total.set(Sum(uploadPoints, callPoints, postPoints));
-    Check(gTotals.Write(&gUser), Stage::kTotals, kTotalsFile);
+    gTotals->user.total.set(Sum(uploadPoints, callPoints, postPoints));
+    Check(gTotals->totals.Write(&gTotals->user), Stage::kTotals, kTotalsFile);
   }
-  Check(gTotals.Close(), Stage::kTotals, kTotalsFile);
-  Check(gUploads.Close(), Stage::kTotals, kUploadFile);
-  gCalls.Close();
-  gPosts.Close();
+  Check(gTotals->totals.Close(), Stage::kTotals, kTotalsFile);
+  Check(gTotals->uploads.Close(), Stage::kTotals, kUploadFile);
+  gTotals->calls.Close();
+  gTotals->posts.Close();
 
   platform::console::SetAttribute(12);
   platform::console::Write(" Done!");
   platform::console::LineEnd();
-}
-
-void ResetTotals() {
-  Renew(gTotals);
-  Renew(gUploads);
-  Renew(gCalls, work_file::kCallRanking, Stage::kTotals, kCallFile);
-  Renew(gPosts, work_file::kPostRanking, Stage::kTotals, kPostFile);
-  gPlace = {};
-  gUser = {};
-  gProgressCounter = 0;
 }
 
 }  // namespace zelto

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 #include <string_view>
+#include "platform/run_state.hpp"
 
 namespace zelto {
 
 // Users handled so far by the totals stage; the progress text shows it.
-extern std::int32_t gProgressCounter;
+extern platform::PerRun<std::int32_t> gProgressCounter;
 
 void TotalsStage();
 

@@ -28,7 +28,7 @@ void RunSequence() {
   ExtractCategory(Category::kUploads);
   ExtractCategory(Category::kCalls);
   ExtractCategory(Category::kPosts);
-  Check(gUserFile.Close(), Stage::kRunSequence, 1);
+  Check(gUserFile->Close(), Stage::kRunSequence, 1);
 
   RankCategory(Category::kUploads);
   RankCategory(Category::kCalls);

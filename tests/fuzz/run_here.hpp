@@ -27,8 +27,8 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
-#include "common/fresh_start.hpp"
 #include "platform/in_process.hpp"
+#include "platform/run_state.hpp"
 #include "scratch.hpp"
 
 namespace zelto::fuzz {
@@ -111,8 +111,8 @@ inline RunEnding RunHere(const std::string& folder, void (*run)()) {
   RunEnding ending;
   {
     InFolder in(folder);
-    ResetRun();
-    ending.status = platform::in_process::RunToEnd(run);
+    platform::FreshStart();
+    ending.status = platform::RunInProcess(run);
   }
 
   ending.out = TakeBack(1, output, keptOut);

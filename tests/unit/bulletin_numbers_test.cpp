@@ -75,8 +75,8 @@ HandMade WriteBoth(const Scratch& dir, const std::vector<zelto::TotalRecord>& en
     CwdGuard inside(dir.path());
     zelto::gPlainBulletinPath = zelto::PathBinding{};
     zelto::gAnsiBulletinPath = zelto::PathBinding{};
-    std::snprintf(zelto::gPlainBulletinPath.path.data(), zelto::gPlainBulletinPath.path.size(), "plain.txt");
-    std::snprintf(zelto::gAnsiBulletinPath.path.data(), zelto::gAnsiBulletinPath.path.size(), "ansi.ans");
+    std::snprintf(zelto::gPlainBulletinPath->path.data(), zelto::gPlainBulletinPath->path.size(), "plain.txt");
+    std::snprintf(zelto::gAnsiBulletinPath->path.data(), zelto::gAnsiBulletinPath->path.size(), "ansi.ans");
     zelto::WritePlainBulletin();
     zelto::WriteAnsiBulletin();
   }

@@ -39,13 +39,13 @@ TEST_P(CensusCount, CountsWholeRecordsAfterTheFirstTwo) {
     CwdGuard inside(dir.path());
     zelto::ConfigurationStage();
     zelto::Census();
-    EXPECT_EQ(zelto::gUserCount, c.expected);
-    EXPECT_TRUE(zelto::gUserFile.IsOpen());
+    EXPECT_EQ(*zelto::gUserCount, c.expected);
+    EXPECT_TRUE(zelto::gUserFile->IsOpen());
     // Left at its end: there is nothing more to read.
     bool atEnd = false;
-    EXPECT_FALSE(zelto::gUserFile.AtEnd(atEnd));
+    EXPECT_FALSE(zelto::gUserFile->AtEnd(atEnd));
     EXPECT_TRUE(atEnd);
-    EXPECT_FALSE(zelto::gUserFile.Close());
+    EXPECT_FALSE(zelto::gUserFile->Close());
   }
   // The census creates nothing.
   for (const char* name : kWorkFileNames) EXPECT_FALSE(Exists(dir / name)) << name;

@@ -8,37 +8,42 @@
 
 #include "platform/cp437.hpp"
 #include "platform/decimal.hpp"
-#include "platform/posix/signals.hpp"
+#include "platform/deferred_signals.hpp"
+#include "platform/run_state.hpp"
+#include "platform/whole_writes.hpp"
 
 namespace zelto::platform::console {
 namespace {
 
 constexpr char kReset[] = "\x1b[0m";
 
-int gTerminal = -1;            // the controlling terminal, or -1 when there is none
-bool gAttributeSet = false;    // whether the run has changed the terminal's colours
-int gColumn = 1;               // where the next character lands, as the PC counts it
-std::uint8_t gAttribute = 0;   // the attribute set last, valid when gAttributeSet
+struct Screen {
+  int terminal = -1;          // the controlling terminal, or -1 when there is none
+  bool attributeSet = false;  // whether the run has changed the terminal's colours
+  int column = 1;             // where the next character lands, as the PC counts it
+  std::uint8_t attribute = 0; // the attribute set last, valid when attributeSet
+
+  Screen() = default;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  ~Screen() {
+    if (terminal >= 0) ::close(terminal);
+  }
+};
+PerRun<Screen> gScreen;
 
 // Writes bytes to the terminal, whole; errors are dropped, since a console
 // write cannot fail the run. Safe to call from the signal handler.
 void Emit(const char* bytes, std::size_t length) {
-  if (gTerminal < 0) return;
-  while (length > 0) {
-    ssize_t done = ::write(gTerminal, bytes, length);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    bytes += done;
-    length -= static_cast<std::size_t>(done);
-  }
+  if (gScreen->terminal >= 0) (void)WriteAll(gScreen->terminal, bytes, length);
 }
 
-// A console write with the run-ending signals held back until it is done, so
+// A console write with the run-ending signals deferred until it is done, so
 // that "^C" or the terminal's own colours never land inside a half-written
 // colour sequence.
 void Show(const char* bytes, std::size_t length) {
-  if (gTerminal < 0) return;
-  signals::Hold hold;
+  if (gScreen->terminal < 0) return;
+  SignalsDeferred deferred;
   Emit(bytes, length);
 }
 
@@ -47,10 +52,13 @@ constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 }  // namespace
 
-void Start() { gTerminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
+void Start() { gScreen->terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
-bool Present() { return gTerminal >= 0; }
+bool Present() { return gScreen->terminal >= 0; }
 
+namespace {
+
+// The SGR sequence of a PC attribute.
 std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]) {
   int foreground = attribute & 0x07;
   bool bright = (attribute & 0x08) != 0;
@@ -70,18 +78,20 @@ std::string_view SgrFor(std::uint8_t attribute, char (&buffer)[32]) {
   return {buffer, static_cast<std::size_t>(out - buffer)};
 }
 
+}  // namespace
+
 // Without a terminal there is nothing to show, and nothing is formatted.
 void SetAttribute(std::uint8_t attribute) {
-  if (gTerminal < 0) return;
+  if (gScreen->terminal < 0) return;
   char buffer[32];
   std::string_view sgr = SgrFor(attribute, buffer);
-  gAttribute = attribute;
-  gAttributeSet = true;
+  gScreen->attribute = attribute;
+  gScreen->attributeSet = true;
   Show(sgr.data(), sgr.size());
 }
 
 void Write(std::string_view text) {
-  if (gTerminal < 0) return;
+  if (gScreen->terminal < 0) return;
   // UTF-8 is at most 3 bytes a glyph here, plus a forced wrap.
   char out[512];
   std::size_t used = 0;
@@ -95,10 +105,10 @@ void Write(std::string_view text) {
     // The PC moves the cursor to the next row as soon as column 80 is
     // written; a terminal waits for the next character. Wrap at once, so
     // that a line end after a full row leaves a blank row as on the PC.
-    if (++gColumn > kColumns) {
+    if (++gScreen->column > kColumns) {
       out[used++] = '\r';
       out[used++] = '\n';
-      gColumn = 1;
+      gScreen->column = 1;
     }
   }
   Show(out, used);
@@ -106,39 +116,31 @@ void Write(std::string_view text) {
 
 void LineEnd() {
   Show("\r\n", 2);
-  gColumn = 1;
+  gScreen->column = 1;
 }
 
 void Clear() {
   Show("\x1b[H\x1b[2J", 7);
-  gColumn = 1;
+  gScreen->column = 1;
 }
 
 void PlaceCursor(int column, int row) {
-  if (gTerminal < 0) return;
+  if (gScreen->terminal < 0) return;
   char buffer[32];
   char* out = buffer;
   *out++ = '\x1b';
   *out++ = '[';
-  out = PutDecimal(out, row > 0 ? static_cast<unsigned long>(row) : 0);
+  out = PutDecimal(out, row > 0 ? static_cast<std::uint64_t>(row) : 0);
   *out++ = ';';
-  out = PutDecimal(out, column > 0 ? static_cast<unsigned long>(column) : 0);
+  out = PutDecimal(out, column > 0 ? static_cast<std::uint64_t>(column) : 0);
   *out++ = 'H';
   Show(buffer, static_cast<std::size_t>(out - buffer));
-  gColumn = column;
+  gScreen->column = column;
 }
 
 void Restore() {
-  if (gAttributeSet) Show(kReset, sizeof kReset - 1);
-  gAttributeSet = false;
-}
-
-void Reset() {
-  if (gTerminal >= 0) ::close(gTerminal);
-  gTerminal = -1;
-  gAttributeSet = false;
-  gColumn = 1;
-  gAttribute = 0;
+  if (gScreen->attributeSet) Show(kReset, sizeof kReset - 1);
+  gScreen->attributeSet = false;
 }
 
 void ShowBreak(bool fromTerminal) {
@@ -148,7 +150,7 @@ void ShowBreak(bool fromTerminal) {
   bool echoed = false;
   termios modes {};
 #ifdef ECHOCTL  // not POSIX, though Linux, the BSDs and macOS all have it
-  if (fromTerminal && gTerminal >= 0 && ::tcgetattr(gTerminal, &modes) == 0)
+  if (fromTerminal && gScreen->terminal >= 0 && ::tcgetattr(gScreen->terminal, &modes) == 0)
     echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
 #else
   (void)fromTerminal;
@@ -156,36 +158,36 @@ void ShowBreak(bool fromTerminal) {
 #endif
   if (!echoed) Emit("^C", 2);
   Emit("\r\n", 2);
-  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
-  gAttributeSet = false;
+  if (gScreen->attributeSet) Emit(kReset, sizeof kReset - 1);
+  gScreen->attributeSet = false;
 }
 
 void ShowEnd() {
   // The shell's prompt that follows starts on a row of its own.
-  if (gColumn != 1) Emit("\r\n", 2);
-  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
-  gAttributeSet = false;
+  if (gScreen->column != 1) Emit("\r\n", 2);
+  if (gScreen->attributeSet) Emit(kReset, sizeof kReset - 1);
+  gScreen->attributeSet = false;
 }
 
 void Suspend() {
-  if (gAttributeSet) Emit(kReset, sizeof kReset - 1);
+  if (gScreen->attributeSet) Emit(kReset, sizeof kReset - 1);
 }
 
 void Resume() {
-  if (!gAttributeSet) return;
+  if (!gScreen->attributeSet) return;
   char buffer[32];
-  std::string_view sgr = SgrFor(gAttribute, buffer);
+  std::string_view sgr = SgrFor(gScreen->attribute, buffer);
   Emit(sgr.data(), sgr.size());
 }
 
 bool ShowsOn(int fd) {
   // The console is the controlling terminal, and only that terminal knows
   // this process's session.
-  return gTerminal >= 0 && ::tcgetsid(fd) == ::getsid(0);
+  return gScreen->terminal >= 0 && ::tcgetsid(fd) == ::getsid(0);
 }
 
 void EndRow() {
-  if (gColumn != 1) LineEnd();
+  if (gScreen->column != 1) LineEnd();
 }
 
 }  // namespace zelto::platform::console

@@ -1,84 +1,73 @@
-#include "platform/process.hpp"
-
+// The POSIX process: its standard streams, its signals and its end.
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/console.hpp"
-#include "platform/ending.hpp"
-#include "platform/errors.hpp"
-#include "platform/fault.hpp"
-#include "platform/folder_lock.hpp"
-#include "platform/posix/guard.hpp"
-#include "platform/posix/mapping.hpp"
 #include "platform/posix/signals.hpp"
+#include "platform/system.hpp"
 
-namespace zelto::platform::process {
-namespace {
+#ifdef ZELTO_COVERAGE
+#include <sys/resource.h>
+extern "C" int __llvm_profile_write_file(void);
+#endif
 
-bool gStreamOpen[3] = {true, true, true};
+namespace zelto::platform::system {
 
-bool WriteWhole(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t done = ::write(fd, text.data(), text.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return true;
-}
-
-// A standard stream that is the user file or zelto.cfg (`zelto >> users.dat`)
-// takes nothing: the report and the words would land in a file the run only
-// ever reads.
-bool IntoAProtectedFile(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && guard::Forbidden(info, false) == kCauseProtected;
-}
-
-}  // namespace
-
-void Start() {
+void StartProcess(bool (&streamOpen)[3]) {
   for (int fd = 0; fd < 3; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    gStreamOpen[fd] = false;
+    streamOpen[fd] = ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+    if (streamOpen[fd]) continue;
     // Occupy the number; a later open must never land on it.
     int holder = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (holder != fd && holder >= 0) ::close(holder);
   }
   signals::Start();
-  console::Start();
 }
 
-void Reset() {
-  for (bool& open : gStreamOpen) open = true;
-  console::Reset();
-  guard::Reset();
-  mapping::Reset();
-  UnlockCurrentFolder();
-}
+void Finishing() {}
 
-bool StandardStreamOpen(int fd) { return fd >= 0 && fd < 3 && gStreamOpen[fd]; }
-
-bool WriteStandardOutput(std::string_view text) {
-  return gStreamOpen[1] && !IntoAProtectedFile(1) && WriteWhole(1, text);
-}
-
-void WriteStandardError(std::string_view line) {
-  if (!gStreamOpen[2] || IntoAProtectedFile(2)) return;
-  if (console::ShowsOn(2)) {
-    // A report that went elsewhere left the stage's row open on the screen.
-    if (!console::ShowsOn(1)) console::EndRow();
-    console::Restore();
+#ifdef ZELTO_COVERAGE
+// The coverage build writes its profile on every way out, which _exit
+// would skip. A run stopped for want of descriptors (the tests' file limit
+// of three) leaves none for the profile, and the profile's runtime would say
+// so on standard error, after the run's own words: the run is over and the
+// end of the process would close its files anyway, so they are closed
+// first; the standard output and standard error stay.
+void WriteProfile() {
+  const int probe = ::fcntl(2, F_DUPFD_CLOEXEC, 0);
+  if (probe >= 0) {
+    ::close(probe);
+  } else {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+      const rlim_t last = limit.rlim_cur < 1024 ? limit.rlim_cur : 1024;
+      for (rlim_t fd = 0; fd < last; ++fd)
+        if (fd != 1 && fd != 2) ::close(static_cast<int>(fd));
+    }
   }
-  (void)WriteWhole(2, line);
+  (void)__llvm_profile_write_file();
+}
+#endif
+
+// _exit, never exit: the run holds nothing the C library should flush, and
+// no handler registered by anyone else gets to run after a failure stop.
+void EndProcess(int status) {
+#ifdef ZELTO_COVERAGE
+  // A signal that came now would write the profile again over the
+  // half-written one, so every signal waits for the _exit.
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
+  WriteProfile();
+#endif
+  ::_exit(status);
 }
 
-void Exit(int status) {
-  console::Restore();
-  fault::Report();
-  ending::End(status);
+void BeforeEndBySignal() {
+#ifdef ZELTO_COVERAGE
+  WriteProfile();
+#endif
 }
 
-}  // namespace zelto::platform::process
+}  // namespace zelto::platform::system

@@ -1,16 +1,18 @@
 #include "platform/posix/signals.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 #include "platform/console.hpp"
 #include "platform/ending.hpp"
-#include "platform/record_file.hpp"
+#include "platform/record_writer.hpp"
+#include "platform/system.hpp"
 
 namespace zelto::platform::signals {
 namespace {
 
-sigset_t gHeld;  // every signal this file handles
+sigset_t gHandled;  // every signal this file handles
 
 // Whether the kernel raised the signal (the terminal's interrupt key) rather
 // than another process. Linux says so in a code of its own; elsewhere it is
@@ -39,13 +41,13 @@ void Redeliver(int number) {
 // are, every record written so far whole on disk; only a bulletin still being
 // written is removed, so that yesterday's stays in place.
 void OnEnd(int number, siginfo_t* info, void*) {
-  RecordFile::AbandonAll();
+  RecordWriter::AbandonAll();
   if (number == SIGINT) {
     console::ShowBreak(info != nullptr && FromKernel(info->si_code));
-    ending::EndFromSignal(255);
+    ending::End(255);
   }
   console::ShowEnd();
-  ending::BeforeEndBySignal();
+  system::BeforeEndBySignal();
   // End by the same signal, so that whoever started the run sees what ended it.
   Redeliver(number);
   ::_exit(128 + number);
@@ -55,7 +57,7 @@ void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
   action.sa_sigaction = handler;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
-  action.sa_mask = gHeld;
+  action.sa_mask = gHandled;
   ::sigaction(number, &action, nullptr);
 }
 
@@ -85,16 +87,20 @@ void Start() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
-  sigemptyset(&gHeld);
-  for (int number : kEnding) sigaddset(&gHeld, number);
-  sigaddset(&gHeld, SIGTSTP);
+  sigemptyset(&gHandled);
+  for (int number : kEnding) sigaddset(&gHandled, number);
+  sigaddset(&gHandled, SIGTSTP);
   for (int number : kEnding)
     if (!IgnoredAtStart(number)) Install(number, OnEnd);
   if (!IgnoredAtStart(SIGTSTP)) Install(SIGTSTP, OnStop);
 }
 
-Hold::Hold() { ::sigprocmask(SIG_BLOCK, &gHeld, &before_); }
-
-Hold::~Hold() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
 }  // namespace zelto::platform::signals
+
+namespace zelto::platform::system {
+
+void Defer(DeferredSignals& deferred) { ::sigprocmask(SIG_BLOCK, &signals::gHandled, &deferred.before); }
+
+void Allow(const DeferredSignals& deferred) { ::sigprocmask(SIG_SETMASK, &deferred.before, nullptr); }
+
+}  // namespace zelto::platform::system

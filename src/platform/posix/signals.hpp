@@ -2,8 +2,6 @@
 // from the system or the sysop, and the terminal's stop key.
 #pragma once
 
-#include <csignal>
-
 namespace zelto::platform::signals {
 
 // Installs the handlers. A signal that was ignored when the run started (as
@@ -12,17 +10,12 @@ namespace zelto::platform::signals {
 // write fail with its own number.
 void Start();
 
-// Holds the run-ending and stopping signals back for as long as it lives, so
-// that a console write or a buffer going to disk is never cut in two by them.
-class Hold {
- public:
-  Hold();
-  ~Hold();
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  sigset_t before_;
-};
-
 }  // namespace zelto::platform::signals
+
+namespace zelto::platform::system {
+
+// Just before the process ends by a signal of its own, a way out that
+// passes through no EndProcess.
+void BeforeEndBySignal();
+
+}  // namespace zelto::platform::system

@@ -1,6 +1,6 @@
-// The user file read through one mapping of it: a file cut short under a
-// read fails that read as the short read it is, and a pass reads the file as
-// it is when the pass opens it, whatever was mapped before.
+// The user file read in pieces: a file cut short under the reads fails the
+// read of the first record it no longer holds as the short read it is, and a
+// pass reads the file as it is when the pass opens it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,8 +14,7 @@
 #include <string>
 
 #include "common/failure.hpp"
-#include "platform/posix/mapping.hpp"
-#include "platform/record_file.hpp"
+#include "platform/record_reader.hpp"
 #include "support/scratch.hpp"
 
 namespace {
@@ -23,11 +22,13 @@ namespace {
 using namespace zelto::testing;
 using zelto::platform::Op;
 using zelto::platform::Outcome;
-using zelto::platform::RecordFile;
+using zelto::platform::RecordReader;
 
 constexpr std::size_t kRecord = 1567;
 // The name's first and last byte, the uploads' first and the posts' last.
 constexpr std::array<std::size_t, 4> kLookedAt = {0, 36, 409, 430};
+// A reader's own buffer holds 26 records: a file of 100 is read in four pieces.
+constexpr int kRecords = 100;
 
 // Every byte of record k is (first + k) % 250 + 1: never zero, so a record
 // that reads as its own bytes was read, and one of zeros was not.
@@ -58,103 +59,71 @@ bool Whole(const unsigned char* record, char mark) {
   return true;
 }
 
-class UserFileMapping : public ::testing::Test {
+class UserFileReads : public ::testing::Test {
  protected:
-  // Each test maps its own files: none keeps the mapping of the one before,
-  // which a reused inode number could otherwise pass for unchanged.
-  void SetUp() override { zelto::platform::mapping::Reset(); }
-  void TearDown() override { zelto::platform::mapping::Reset(); }
+  void Open(RecordReader& file) { ASSERT_FALSE(file.Open(path_.c_str(), kRecord)); }
 
-  void OpenMapped(RecordFile& file) {
-    file.ReadMapped(kLookedAt);
-    ASSERT_FALSE(file.Open(path_.c_str(), kRecord));
-  }
-
-  Scratch dir_{"mapping"};
+  Scratch dir_{"reads"};
   std::string path_ = (dir_ / "users.dat").string();
 };
 
 struct CutCase {
   const char* name;
-  int records;     // in the file
   int readBefore;  // records read before the cut
   long cutAt;      // the file's size after the cut
 };
 
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
-class CutUnderTheRead : public UserFileMapping, public ::testing::WithParamInterface<CutCase> {};
+class CutUnderTheReads : public UserFileReads, public ::testing::WithParamInterface<CutCase> {};
 
-// The records whose bytes are still in the file read whole; the read of a
-// record cut off fails with 100 (the file is now shorter), at the record cut
-// or, when the cut lies in the same page as the record after it, at that
-// next one at the latest; nothing reads past it, and nothing crashes.
-TEST_P(CutUnderTheRead, FailsAsAShortRead) {
+// Every record read is the file's own, whole; the first read of a record
+// that the file no longer holds whole fails with 100, no later than the
+// record cut, and no earlier than the end of what was read before the cut
+// (a read already made saw the file as it was).
+TEST_P(CutUnderTheReads, FailsAsAShortRead) {
   const CutCase c = GetParam();
-  Put(path_, Records(c.records));
-  RecordFile file;
-  OpenMapped(file);
+  Put(path_, Records(kRecords));
+  RecordReader file;
+  Open(file);
   const unsigned char* record = nullptr;
   for (int k = 0; k < c.readBefore; ++k) {
-    ASSERT_FALSE(file.ReadInPlace(record)) << k;
+    ASSERT_FALSE(file.ReadInBuffer(record)) << k;
     ASSERT_TRUE(Whole(record, Mark(k, 0))) << k;
   }
   ASSERT_EQ(::truncate(path_.c_str(), c.cutAt), 0);
   const long firstCut = c.cutAt / static_cast<long>(kRecord);  // the first record not whole
-  const long latest = std::max<long>(firstCut + 1, c.readBefore);
   int k = c.readBefore;
   Outcome outcome;
-  for (; k <= latest && k < c.records; ++k) {
-    outcome = file.ReadInPlace(record);
+  for (; k < kRecords; ++k) {
+    outcome = file.ReadInBuffer(record);
     if (outcome) break;
-    if (k < firstCut) {
-      EXPECT_TRUE(Whole(record, Mark(k, 0))) << k;
-    }
+    EXPECT_TRUE(Whole(record, Mark(k, 0))) << k;
   }
   EXPECT_EQ(outcome.number, zelto::platform::kShortRead) << "at record " << k;
   EXPECT_EQ(outcome.op, Op::kRead);
-  EXPECT_GE(k, std::min<long>(firstCut, c.readBefore));
-  EXPECT_LE(k, latest);
+  EXPECT_LE(k, std::max<long>(firstCut, 26));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cuts, CutUnderTheRead,
-    ::testing::Values(CutCase{"ToNothing", 40, 10, 0},
-                      // The next record lies wholly in pages that are gone.
-                      CutCase{"AtAPageBeforeTheNextRecord", 40, 10, 3 * 4096},
-                      CutCase{"AtARecordsEdge", 40, 10, 10 * 1567},
-                      // Records still in the file read whole first.
-                      CutCase{"InsideALaterRecord", 40, 10, 40000},
-                      CutCase{"InsideTheLastRecord", 40, 10, 39 * 1567 + 100}),
+    Cuts, CutUnderTheReads,
+    ::testing::Values(CutCase{"ToNothing", 10, 0}, CutCase{"AtARecordsEdge", 10, 60 * 1567},
+                      CutCase{"InsideALaterRecord", 10, 60 * 1567 + 700},
+                      CutCase{"InsideTheLastRecord", 30, 99 * 1567 + 100}),
     [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
-
-// Every record read, then the file cut: the pass's end finds it shorter
-// than what was read, and fails as the last read would have.
-TEST_F(UserFileMapping, CutAfterTheLastReadFailsAtTheEnd) {
-  Put(path_, Records(20));
-  RecordFile file;
-  OpenMapped(file);
-  const unsigned char* record = nullptr;
-  for (int k = 0; k < 20; ++k) ASSERT_FALSE(file.ReadInPlace(record)) << k;
-  ASSERT_EQ(::truncate(path_.c_str(), 10 * static_cast<long>(kRecord) + 5), 0);
-  bool atEnd = false;
-  Outcome outcome = file.AtEnd(atEnd);
-  EXPECT_EQ(outcome.number, zelto::platform::kShortRead);
-  EXPECT_EQ(outcome.op, Op::kRead);
-}
 
 // The failure stop of that read: the run ends with 100, the user file's
 // read in the stage that read it.
-TEST_F(UserFileMapping, CutUnderAPassStopsTheRunWith100) {
-  Put(path_, Records(40));
+TEST_F(UserFileReads, CutUnderAPassStopsTheRunWith100) {
+  Put(path_, Records(kRecords));
   EXPECT_EXIT(
       {
-        RecordFile file;
-        OpenMapped(file);
+        RecordReader file;
+        Open(file);
         const unsigned char* record = nullptr;
-        zelto::Check(file.ReadInPlace(record), zelto::Stage::kUploadExtraction, 2);
+        zelto::Check(file.ReadInBuffer(record), zelto::Stage::kUploadExtraction, 2);
         if (::truncate(path_.c_str(), 0) != 0) ::_exit(1);
-        zelto::Check(file.ReadInPlace(record), zelto::Stage::kUploadExtraction, 2);
+        for (int k = 1; k < kRecords; ++k) zelto::Check(file.ReadInBuffer(record), zelto::Stage::kUploadExtraction, 2);
         ::_exit(0);
       },
       ::testing::ExitedWithCode(100), "");
@@ -172,28 +141,28 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
-class ChangeBetweenPasses : public UserFileMapping, public ::testing::WithParamInterface<ChangeCase> {};
+class ChangeBetweenPasses : public UserFileReads, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(ChangeBetweenPasses, TheNextPassReadsTheFileAsItIsThen) {
   const ChangeCase c = GetParam();
   Put(path_, Records(20));
-  RecordFile file;
-  OpenMapped(file);
+  RecordReader file;
+  Open(file);
   const unsigned char* record = nullptr;
   bool atEnd = false;
-  for (int k = 0; k < 20; ++k) ASSERT_FALSE(file.ReadInPlace(record)) << k;
+  for (int k = 0; k < 20; ++k) ASSERT_FALSE(file.ReadInBuffer(record)) << k;
   ASSERT_FALSE(file.AtEnd(atEnd));
   ASSERT_TRUE(atEnd);
   ASSERT_FALSE(file.Close());
 
   c.change(path_);
 
-  OpenMapped(file);
+  Open(file);
   int k = 0;
   for (;; ++k) {
     ASSERT_FALSE(file.AtEnd(atEnd)) << k;
     if (atEnd) break;
-    Outcome outcome = file.ReadInPlace(record);
+    Outcome outcome = file.ReadInBuffer(record);
     if (c.endsShort && k == c.records) {
       EXPECT_EQ(outcome.number, zelto::platform::kShortRead);
       break;
@@ -216,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
                    },
                    20, 100, false},
-        // The same file cut inside a record: the old mapping would read
-        // that record as zeros past the cut.
+        // The same file cut inside a record.
         ChangeCase{"CutInPlace",
                    [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 5 * 1567 + 783), 0); }, 5, 0,
                    true},

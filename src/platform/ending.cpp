@@ -1,0 +1,18 @@
+#include "platform/ending.hpp"
+
+#include "platform/system.hpp"
+
+namespace zelto::platform::ending {
+
+std::jmp_buf* gRebound = nullptr;
+volatile int gReboundStatus = 0;
+
+void End(int status) {
+  if (gRebound != nullptr) {
+    gReboundStatus = status;
+    std::longjmp(*gRebound, 1);
+  }
+  system::EndProcess(status);
+}
+
+}  // namespace zelto::platform::ending

@@ -1,0 +1,28 @@
+#include "platform/in_process.hpp"
+
+#include <csetjmp>
+
+#include "platform/ending.hpp"
+#include "platform/system.hpp"
+
+namespace zelto::platform {
+
+int RunInProcess(void (*run)()) {
+  system::DeferredSignals mask;
+  system::Defer(mask);
+  system::Allow(mask);
+  std::jmp_buf back;
+  ending::gRebound = &back;
+  int status = 0;
+  if (setjmp(back) == 0) {
+    run();
+  } else {
+    status = ending::gReboundStatus;
+  }
+  ending::gRebound = nullptr;
+  // A run ended from a signal handler left that signal and those it defers held back.
+  system::Allow(mask);
+  return status;
+}
+
+}  // namespace zelto::platform

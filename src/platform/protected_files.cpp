@@ -1,0 +1,59 @@
+#include "platform/protected_files.hpp"
+
+#include "platform/errors.hpp"
+#include "platform/run_state.hpp"
+
+namespace zelto::platform::protected_files {
+namespace {
+
+template <std::size_t kCapacity>
+struct Identities {
+  system::Identity list[kCapacity];
+  std::size_t count = 0;
+
+  bool Holds(const system::Identity& identity) const {
+    for (std::size_t i = 0; i < count; ++i)
+      if (list[i] == identity) return true;
+    return false;
+  }
+
+  void Add(const system::Facts& facts) {
+    if (facts.kind != system::Kind::kRegular) return;
+    if (!Holds(facts.identity) && count < kCapacity) list[count++] = facts.identity;
+  }
+};
+
+struct Known {
+  Identities<2> protectedFiles;  // the user file and zelto.cfg
+  Identities<8> workFiles;
+};
+PerRun<Known> gKnown;
+
+}  // namespace
+
+void Protect(const system::Facts& facts) { gKnown->protectedFiles.Add(facts); }
+
+void NoteWorkFile(const system::Facts& facts) { gKnown->workFiles.Add(facts); }
+
+int Forbidden(const system::Facts& facts, bool bulletin) {
+  if (gKnown->protectedFiles.Holds(facts.identity)) return kCauseProtected;
+  if (bulletin && gKnown->workFiles.Holds(facts.identity)) return kCauseWorkFileName;
+  return 0;
+}
+
+int ForbiddenOpen(system::Handle file, bool bulletin) {
+  system::Facts facts;
+  if (system::Calls().facts(file, facts) != 0 || facts.kind != system::Kind::kRegular) return 0;
+  return Forbidden(facts, bulletin);
+}
+
+int ForbiddenName(const system::PathChar* path) {
+  for (system::Follow follow : {system::Follow::kNo, system::Follow::kYes}) {
+    system::Facts facts;
+    if (system::Calls().factsAt(path, follow, facts) == 0)
+      if (int cause = Forbidden(facts, false)) return cause;
+  }
+  return 0;
+}
+
+}  // namespace zelto::platform::protected_files

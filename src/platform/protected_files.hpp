@@ -1,0 +1,32 @@
+// The files a run must leave alone, known by what they are (the system's
+// identity of a file: device and inode, or volume and file index), not by
+// their names: "./users.dat", a second hard link or a symbolic link all
+// name the same file.
+#pragma once
+
+#include "platform/system.hpp"
+
+namespace zelto::platform::protected_files {
+
+// The user file and zelto.cfg, as `facts` describe them: only ever read. A
+// file that is not a regular one (a pipe, a terminal) holds no data to lose
+// and is not kept.
+void Protect(const system::Facts& facts);
+
+// A work file the run has just made: no bulletin may replace it, for the
+// clean-up would delete the bulletin with it.
+void NoteWorkFile(const system::Facts& facts);
+
+// The cause that forbids replacing or deleting the file that `facts`
+// describe (kCauseProtected, or kCauseWorkFileName for a bulletin), or 0.
+int Forbidden(const system::Facts& facts, bool bulletin);
+
+// The same for the file open on `file`.
+int ForbiddenOpen(system::Handle file, bool bulletin);
+
+// The same for the file at `path`, as the name itself (a link is looked at,
+// not followed) and as the file it leads to; a name that does not exist is
+// not forbidden.
+int ForbiddenName(const system::PathChar* path);
+
+}  // namespace zelto::platform::protected_files

@@ -1,0 +1,131 @@
+#include "platform/record_reader.hpp"
+
+#include <cstring>
+
+#include "platform/fault.hpp"
+#include "platform/process.hpp"
+#include "platform/protected_files.hpp"
+
+namespace zelto::platform {
+
+RecordReader::~RecordReader() { LetGo(); }
+
+// Closes the file, whatever that gives: the run has failed already, or is
+// over. Standard input is never closed.
+void RecordReader::LetGo() {
+  if (open_ && !standardInput_) (void)system::Calls().close(file_);
+  open_ = false;
+  begin_ = end_ = 0;
+}
+
+Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
+  if (open_) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
+  if (Outcome injected = fault::Next(Op::kOpen)) return injected;
+  recordLength_ = recordLength;
+  standardInput_ = path[0] == '\0';
+  if (standardInput_) {
+    if (!process::StandardStreamOpen(0)) return {kNotOpen, Op::kOpen, kCauseStreamClosed};
+    file_ = system::StandardStream(0);
+    if (goOnWithStandardInput_) {  // with the stream's read-ahead and position
+      open_ = true;
+      return Outcome::Ok();
+    }
+  } else {
+    system::Path native;
+    if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kOpen);
+    if (int error = system::Retry(system::Calls().open, native.text, system::Access::kRecords, file_))
+      return SystemFailure(error, Op::kOpen, native.text);
+  }
+  open_ = true;
+  begin_ = end_ = 0;
+  position_ = 0;
+  if (int error = system::Calls().facts(file_, facts_)) {
+    LetGo();
+    return SystemFailure(error, Op::kOpen);
+  }
+  stream_ = facts_.kind == system::Kind::kStream;
+  // Standard input may have been read in part before the run; its records
+  // are counted from where it stands.
+  if (standardInput_ && facts_.kind == system::Kind::kRegular)
+    if (system::Calls().position(file_, position_) != 0) position_ = 0;
+  return Outcome::Ok();
+}
+
+void RecordReader::Protect() const {
+  if (open_ && facts_.kind == system::Kind::kRegular) protected_files::Protect(facts_);
+}
+
+Outcome RecordReader::Fill(std::size_t wanted) {
+  if (begin_ > 0) {
+    std::memmove(data(), data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  while (end_ < wanted) {
+    std::size_t got = 0;
+    if (int error = system::Retry(system::Calls().read, file_, data() + end_, capacity() - end_, got))
+      return SystemFailure(error, Op::kRead);
+    if (got == 0) break;
+    end_ += got;
+  }
+  if (end_ < wanted) return {kShortRead, Op::kRead, kCauseShortRead};
+  return Outcome::Ok();
+}
+
+Outcome RecordReader::ReadInBuffer(const unsigned char*& record) {
+  if (!open_) return {kNotOpen, Op::kRead, system::kBadHandle};
+  if (Outcome injected = fault::Next(Op::kRead)) return injected;
+  if (end_ - begin_ < recordLength_)
+    if (Outcome outcome = Fill(recordLength_)) return outcome;
+  record = data() + begin_;
+  begin_ += recordLength_;
+  position_ += recordLength_;
+  return Outcome::Ok();
+}
+
+Outcome RecordReader::Read(void* record) {
+  const unsigned char* at = nullptr;
+  if (Outcome outcome = ReadInBuffer(at)) return outcome;
+  std::memcpy(record, at, recordLength_);
+  return Outcome::Ok();
+}
+
+Outcome RecordReader::AtEnd(bool& atEnd) {
+  if (!open_) return {kNotOpen, Op::kEndOfFile, system::kBadHandle};
+  if (Outcome injected = fault::Next(Op::kEndOfFile)) return injected;
+  if (stream_) {
+    if (end_ > begin_) {
+      atEnd = false;
+      return Outcome::Ok();
+    }
+    Outcome outcome = Fill(1);
+    if (outcome && outcome.number != kShortRead) return {outcome.number, Op::kEndOfFile, outcome.cause};
+    atEnd = static_cast<bool>(outcome);
+    return Outcome::Ok();
+  }
+  if (position_ >= facts_.size) {
+    // Only a file that grew since the last look can have more; ask again.
+    if (int error = system::Calls().facts(file_, facts_)) return SystemFailure(error, Op::kEndOfFile);
+  }
+  atEnd = position_ >= facts_.size;
+  return Outcome::Ok();
+}
+
+Outcome RecordReader::Close() {
+  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (Outcome injected = fault::Next(Op::kClose)) {
+    LetGo();
+    return injected;
+  }
+  if (standardInput_) {
+    goOnWithStandardInput_ = true;
+    open_ = false;
+    return Outcome::Ok();
+  }
+  open_ = false;
+  begin_ = end_ = 0;
+  if (int error = system::Calls().close(file_)) return SystemFailure(error, Op::kClose);
+  return Outcome::Ok();
+}
+
+}  // namespace zelto::platform

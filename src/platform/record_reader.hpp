@@ -1,0 +1,85 @@
+// Reading a file of fixed-length records: the user file, read four times
+// through, and the work files. Reads go through a buffer; every failure
+// still surfaces at the read that would have met it unbuffered.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/errors.hpp"
+#include "platform/system.hpp"
+
+namespace zelto::platform {
+
+class RecordReader {
+ public:
+  RecordReader() = default;
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+  ~RecordReader();
+
+  // Opens an existing file at its first record, for reading and writing as
+  // record files are opened, and only reads it. An empty path is standard
+  // input: it cannot go back to its start, so a second Open goes on from
+  // where the first one stopped, with what it had read ahead.
+  Outcome Open(const char* path, std::size_t recordLength);
+
+  // One whole record; a file that ends inside it or before it gives
+  // kShortRead.
+  Outcome Read(void* record);
+  // The same read without the copy: `record` points at the record in the
+  // buffer until the next operation on this file. For the user file, whose
+  // 1567-byte records hold only a few bytes of interest.
+  Outcome ReadInBuffer(const unsigned char*& record);
+  // A read of a record whose bytes nobody looks at: the census.
+  Outcome Skip() {
+    const unsigned char* record = nullptr;
+    return ReadInBuffer(record);
+  }
+  // True when the byte position has reached the file's size; a pipe is at
+  // its end when nothing more can be read from it, its writers gone.
+  Outcome AtEnd(bool& atEnd);
+  Outcome Close();
+
+  bool IsOpen() const { return open_; }
+
+  // Keeps the open file from being replaced or deleted for the rest of the
+  // run: the user file is only ever read.
+  void Protect() const;
+
+  // Gives the file a larger buffer of its own: the user file, read four
+  // times through, reads in larger pieces. Called while the file is closed.
+  void UseBuffer(unsigned char* buffer, std::size_t size) {
+    external_ = buffer;
+    externalSize_ = size;
+  }
+
+ private:
+  // As large as the work files of 1024 users fill at least once.
+  static constexpr std::size_t kBufferSize = 41984;
+
+  unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
+  std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
+
+  Outcome Fill(std::size_t wanted);
+  void LetGo();
+
+  // Every member starts as zero, so that the files the stages keep in
+  // static storage, buffers and all, take no room in the program file.
+  system::Handle file_{};
+  bool open_ = false;
+  bool standardInput_ = false;
+  bool goOnWithStandardInput_ = false;
+  bool stream_ = false;
+  system::Facts facts_{};
+  std::size_t recordLength_ = 0;
+  std::uint64_t position_ = 0;
+  std::size_t begin_ = 0;  // the unread bytes are [begin_, end_)
+  std::size_t end_ = 0;
+  unsigned char* external_ = nullptr;
+  std::size_t externalSize_ = 0;
+  std::array<unsigned char, kBufferSize> buffer_{};
+};
+
+}  // namespace zelto::platform

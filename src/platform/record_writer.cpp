@@ -1,0 +1,203 @@
+#include "platform/record_writer.hpp"
+
+#include <cstring>
+
+#include "platform/asides.hpp"
+#include "platform/deferred_signals.hpp"
+#include "platform/fault.hpp"
+#include "platform/process.hpp"
+#include "platform/protected_files.hpp"
+#include "platform/run_state.hpp"
+#include "platform/whole_writes.hpp"
+
+namespace zelto::platform {
+namespace {
+
+// The files with data in their buffers, for AbandonAll. A run has at most
+// two files open for writing at once; room for a few more costs nothing.
+struct Writers {
+  std::atomic<RecordWriter*> list[8] = {};
+};
+PerRun<Writers> gWriters;
+
+void Enter(RecordWriter* file) {
+  for (std::atomic<RecordWriter*>& entry : gWriters->list)
+    if (entry.load() == nullptr) {
+      entry.store(file);
+      return;
+    }
+}
+
+void Leave(RecordWriter* file) {
+  for (std::atomic<RecordWriter*>& entry : gWriters->list)
+    if (entry.load() == file) entry.store(nullptr);
+}
+
+}  // namespace
+
+RecordWriter::~RecordWriter() { Abandon(); }
+
+void RecordWriter::Detach() {
+  Leave(this);
+  open_ = false;
+  buffered_.store(0);
+}
+
+void RecordWriter::Abandon() {
+  if (open_ && !standardOutput_) (void)system::Calls().close(file_);
+  if (aside_ != 0) asides::Drop(aside_);
+  aside_ = 0;
+  Detach();
+}
+
+Outcome RecordWriter::Opened(system::Handle file, bool standardOutput) {
+  file_ = file;
+  open_ = true;
+  standardOutput_ = standardOutput;
+  failed_ = false;
+  buffered_.store(0);
+  system::Facts facts;
+  if (int error = system::Calls().facts(file_, facts)) {
+    Abandon();
+    return SystemFailure(error, Op::kCreate);
+  }
+  regular_ = facts.kind == system::Kind::kRegular;
+  Enter(this);
+  return Outcome::Ok();
+}
+
+Outcome RecordWriter::Create(const char* path, std::size_t recordLength) {
+  if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
+  if (Outcome injected = fault::Next(Op::kCreate)) return injected;
+  recordLength_ = recordLength;
+  return Fresh(path);
+}
+
+Outcome RecordWriter::Fresh(const char* path) {
+  system::Path native;
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
+  if (int cause = protected_files::ForbiddenName(native.text)) return {kAccessDenied, Op::kCreate, cause};
+  // Whatever has the name goes, a planted link included, and the work file
+  // is made anew where no link can lead the writes elsewhere.
+  int error = system::Retry(system::Calls().remove, native.text);
+  if (error != 0 && !system::Missing(error)) return SystemFailure(error, Op::kCreate, native.text);
+  system::Handle file{};
+  if ((error = system::Retry(system::Calls().createNew, native.text, nullptr, file)))
+    return SystemFailure(error, Op::kCreate, native.text);
+  if (Outcome outcome = Opened(file, false)) return outcome;
+  system::Facts facts;
+  if (system::Calls().facts(file_, facts) == 0) protected_files::NoteWorkFile(facts);
+  return Outcome::Ok();
+}
+
+Outcome RecordWriter::WriteOut(const void* bytes, std::size_t length) {
+  int error = WriteAll(file_, bytes, length);
+  if (error == 0) return Outcome::Ok();
+  failed_ = true;
+  if (error == kCauseShortWrite) return {kShortWrite, Op::kWrite, kCauseShortWrite};
+  return SystemFailure(error, Op::kWrite);
+}
+
+Outcome RecordWriter::WriteBuffered() {
+  flushing_.store(true);
+  // A failed buffer is dropped: nothing of it is written twice.
+  Outcome outcome = WriteOut(buffer_.data(), buffered_.load());
+  buffered_.store(0);
+  flushing_.store(false);
+  return outcome;
+}
+
+Outcome RecordWriter::Flush() {
+  if (buffered_.load() == 0) return Outcome::Ok();
+  // A disk file takes a buffer at once, so the ending signals wait for it;
+  // a pipe may take its time, and a break must still end the run.
+  if (regular_) {
+    SignalsDeferred deferred;
+    return WriteBuffered();
+  }
+  return WriteBuffered();
+}
+
+Outcome RecordWriter::WritePiece(const void* bytes, std::size_t length) {
+  if (!open_) return {kNotOpen, Op::kWrite, system::kBadHandle};
+  if (Outcome injected = fault::Next(Op::kWrite)) {
+    // What was written before the failing write is on disk, as unbuffered.
+    (void)Flush();
+    failed_ = true;
+    return injected;
+  }
+  if (writeThrough_) return WriteOut(bytes, length);
+  std::size_t buffered = buffered_.load(std::memory_order_relaxed);
+  if (length > buffer_.size() - buffered) {
+    if (Outcome outcome = Flush()) return outcome;
+    buffered = 0;
+  }
+  if (length > buffer_.size()) return WriteOut(bytes, length);
+  std::memcpy(buffer_.data() + buffered, bytes, length);
+  buffered_.store(buffered + length, std::memory_order_release);
+  return Outcome::Ok();
+}
+
+Outcome RecordWriter::Close() {
+  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (!failed_)
+    if (Outcome outcome = Flush()) {
+      Abandon();
+      return outcome;
+    }
+  if (Outcome injected = fault::Next(Op::kClose)) {
+    Abandon();
+    return injected;
+  }
+  // Standard output is never closed.
+  if (standardOutput_) {
+    Detach();
+    return Outcome::Ok();
+  }
+  const int aside = aside_;
+  if (aside != 0) {
+    // The new bulletin on disk before it takes the old one's place, so that
+    // a crash leaves one or the other whole.
+    if (int error = system::Retry(system::Calls().sync, file_)) {
+      Abandon();
+      return SystemFailure(error, Op::kClose);
+    }
+  }
+  aside_ = 0;
+  Detach();
+  int error = system::Calls().close(file_);
+  if (aside == 0) return error != 0 ? SystemFailure(error, Op::kClose) : Outcome::Ok();
+  asides::Aside& entry = asides::Entry(aside);
+  if (error == 0) error = system::Calls().rename(entry.path.text, entry.final.text);
+  if (error != 0) {
+    asides::Drop(aside);
+    return SystemFailure(error, Op::kClose, entry.final.text);
+  }
+  entry.pending.store(false);
+  return Outcome::Ok();
+}
+
+void RecordWriter::AbandonAll() {
+  for (int number = 1; number <= asides::kCount; ++number) asides::Drop(number);
+  for (std::atomic<RecordWriter*>& entry : gWriters->list) {
+    RecordWriter* file = entry.load();
+    // A flush under way on a pipe is left alone: what of it has gone is not
+    // known, and nothing may be written twice. A bulletin written aside has
+    // just been removed.
+    if (file == nullptr || !file->open_ || file->failed_ || file->aside_ != 0 || file->flushing_.load()) continue;
+    const std::size_t buffered = file->buffered_.exchange(0);
+    (void)WriteAll(file->file_, file->buffer_.data(), buffered);
+  }
+}
+
+Outcome DeleteFile(const char* path) {
+  if (Outcome injected = fault::Next(Op::kDelete)) return injected;
+  system::Path native;
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kDelete);
+  if (int cause = protected_files::ForbiddenName(native.text)) return {kAccessDenied, Op::kDelete, cause};
+  if (int error = system::Retry(system::Calls().remove, native.text))
+    return SystemFailure(error, Op::kDelete, native.text);
+  return Outcome::Ok();
+}
+
+}  // namespace zelto::platform

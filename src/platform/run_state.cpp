@@ -1,0 +1,35 @@
+#include "platform/run_state.hpp"
+
+#include <cstdlib>
+
+namespace zelto::platform {
+namespace {
+
+struct Entry {
+  void (*renew)(void*);
+  void* state;
+};
+
+// Every module with state of its own, enlisted before main starts. Room for
+// more than the program has; one too many is a fault of the build, found by
+// its first run.
+Entry gEntries[32];
+int gCount = 0;
+bool gStarted = false;
+
+}  // namespace
+
+void Enlist(void (*renew)(void*), void* state) {
+  if (gCount == static_cast<int>(sizeof gEntries / sizeof gEntries[0])) std::abort();
+  gEntries[gCount++] = {renew, state};
+}
+
+void FreshStart() {
+  if (!gStarted) {
+    gStarted = true;
+    return;
+  }
+  for (int i = 0; i < gCount; ++i) gEntries[i].renew(gEntries[i].state);
+}
+
+}  // namespace zelto::platform

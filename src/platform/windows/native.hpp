@@ -1,0 +1,36 @@
+// What Windows calls its files: a handle, a path of UTF-16 units, and the
+// volume and file index that make a file itself whatever its names.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/windows/win32.hpp"
+
+namespace zelto::platform::system {
+
+using Handle = HANDLE;
+using PathChar = wchar_t;
+
+// Room for a path in UTF-16: a configured path has at most 79 characters, a
+// bulletin written aside adds a suffix, and one reached through a link the
+// folder of the file it leads to.
+inline constexpr std::size_t kPathMax = 1024;
+
+struct Identity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+// What a replaced bulletin hands on to the one that takes its place: how it
+// looks in a listing.
+struct Keeps {
+  DWORD attributes = 0;
+};
+
+// Windows handles a break on a thread of its own; deferring it takes a lock
+// that the break handler waits for, and nothing needs remembering.
+struct DeferredSignals {};
+
+}  // namespace zelto::platform::system
