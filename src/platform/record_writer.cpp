@@ -50,18 +50,19 @@ void RecordWriter::Abandon() {
   Detach();
 }
 
-Outcome RecordWriter::Opened(system::Handle file, bool standardOutput) {
+Outcome RecordWriter::Opened(system::Handle file, bool standardOutput, system::Facts* facts) {
   file_ = file;
   open_ = true;
   standardOutput_ = standardOutput;
   failed_ = false;
   buffered_.store(0);
-  system::Facts facts;
-  if (int error = system::Calls().facts(file_, facts)) {
+  system::Facts own;
+  system::Facts& found = facts != nullptr ? *facts : own;
+  if (int error = system::Calls().facts(file_, found)) {
     Abandon();
     return SystemFailure(error, Op::kCreate);
   }
-  regular_ = facts.kind == system::Kind::kRegular;
+  regular_ = found.kind == system::Kind::kRegular;
   Enter(this);
   return Outcome::Ok();
 }
@@ -84,9 +85,9 @@ Outcome RecordWriter::Fresh(const char* path) {
   system::Handle file{};
   if ((error = system::Retry(system::Calls().createNew, native.text, nullptr, file)))
     return SystemFailure(error, Op::kCreate, native.text);
-  if (Outcome outcome = Opened(file, false)) return outcome;
   system::Facts facts;
-  if (system::Calls().facts(file_, facts) == 0) protected_files::NoteWorkFile(facts);
+  if (Outcome outcome = Opened(file, false, &facts)) return outcome;
+  protected_files::NoteWorkFile(facts);
   return Outcome::Ok();
 }
 

@@ -56,7 +56,8 @@ class RecordWriter {
   // same memory whatever the size of the user file.
   static constexpr std::size_t kBufferSize = 41984;
 
-  Outcome Opened(system::Handle file, bool standardOutput);
+  // Takes up the open `file`; what it is goes to `facts` when given.
+  Outcome Opened(system::Handle file, bool standardOutput, system::Facts* facts = nullptr);
   Outcome Fresh(const char* path);
   Outcome Aside(const system::Path& final, const system::Facts* old);
   Outcome Rewrite(const system::Path& final);

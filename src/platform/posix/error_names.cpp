@@ -18,7 +18,7 @@ int ErrorNamed(const char* name) {
       {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR}, {"EBADF", EBADF}, {"ENXIO", ENXIO},   {"ENODEV", ENODEV},
       {"EINTR", EINTR},   {"EEXIST", EEXIST}, {"EXDEV", EXDEV},   {"EBUSY", EBUSY},   {"ELOOP", ELOOP},
       {"ENAMETOOLONG", ENAMETOOLONG}, {"EOVERFLOW", EOVERFLOW}, {"ETXTBSY", ETXTBSY}, {"EINVAL", EINVAL},
-      {"ENOLCK", ENOLCK}, {"EWOULDBLOCK", EWOULDBLOCK}, {"ENOMEM", ENOMEM},
+      {"ENOLCK", ENOLCK}, {"ESPIPE", ESPIPE}, {"EWOULDBLOCK", EWOULDBLOCK}, {"ENOMEM", ENOMEM},
   };
   for (const Entry& entry : kNames)
     if (std::strcmp(entry.name, name) == 0) return entry.value;
