@@ -1,5 +1,6 @@
 #include "bulletin/fields.hpp"
 
+#include "platform/decimal.hpp"
 #include "ranking/top_fifteen.hpp"
 
 namespace zelto {
@@ -13,19 +14,16 @@ void FitNames() {
 }
 
 std::string_view NumberField(std::int32_t value, std::size_t width, char (&buffer)[16]) {
-  char digits[12];
-  std::size_t count = 0;
+  char digits[platform::kMostDigits + 1];
+  char* end = digits;
   // Widened first: the smallest int32 has no positive counterpart.
-  std::int64_t wide = value;
-  std::uint64_t magnitude = wide < 0 ? static_cast<std::uint64_t>(-wide) : static_cast<std::uint64_t>(wide);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (wide < 0) digits[count++] = '-';
+  const std::int64_t wide = value;
+  if (wide < 0) *end++ = '-';
+  end = platform::PutDecimal(end, static_cast<std::uint64_t>(wide < 0 ? -wide : wide));
+  const auto count = static_cast<std::size_t>(end - digits);
   std::size_t used = 0;
   for (std::size_t pad = count; pad < width && used < sizeof buffer - count; ++pad) buffer[used++] = ' ';
-  while (count > 0) buffer[used++] = digits[--count];
+  for (std::size_t i = 0; i < count; ++i) buffer[used++] = digits[i];
   return {buffer, used};
 }
 

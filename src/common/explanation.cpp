@@ -92,8 +92,8 @@ class Sentence {
     return *this;
   }
   Sentence& Number(std::uint64_t value) {
-    char digits[24];
-    const char* end = platform::PutDecimal(digits, static_cast<unsigned long>(value));
+    char digits[platform::kMostDigits];
+    const char* end = platform::PutDecimal(digits, value);
     return Put({digits, static_cast<std::size_t>(end - digits)});
   }
   // A path in double quotes. A path is the sysop's own bytes, LF and all: a

@@ -1,6 +1,7 @@
 #include "common/failure.hpp"
 
 #include "common/explanation.hpp"
+#include "platform/decimal.hpp"
 #include "platform/process.hpp"
 #include "platform/record_writer.hpp"
 
@@ -19,9 +20,10 @@ std::string_view FormatFailure(int number, Stage stage, int file, platform::Op o
   // fourth digit.
   unsigned shown = number >= 0 && number <= 999 ? static_cast<unsigned>(number) : 999;
   put("Runtime error ");
-  *out++ = static_cast<char>('0' + shown / 100);
-  *out++ = static_cast<char>('0' + shown / 10 % 10);
-  *out++ = static_cast<char>('0' + shown % 10);
+  char digits[platform::kMostDigits];
+  const char* end = platform::PutDecimal(digits, shown);
+  for (auto length = end - digits; length < 3; ++length) *out++ = '0';
+  put({digits, static_cast<std::size_t>(end - digits)});
   put(" at ");
   hex4(static_cast<unsigned>(stage));
   *out++ = ':';

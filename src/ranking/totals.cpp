@@ -7,6 +7,7 @@
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
+#include "platform/decimal.hpp"
 #include "platform/record_reader.hpp"
 #include "platform/record_writer.hpp"
 #include "ranking/ranked_index.hpp"
@@ -35,18 +36,12 @@ struct Totals {
 };
 platform::PerRun<Totals> gTotals;
 
+// A counter gone wrong may be negative; its magnitude is taken unsigned,
+// where the smallest number has one too.
 char* PutNumber(char* out, std::int64_t value) {
-  char digits[24];
-  int count = 0;
-  bool negative = value < 0;
-  auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
+  const bool negative = value < 0;
   if (negative) *out++ = '-';
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  return platform::PutDecimal(out, negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
 }
 
 void ShowProgress() {
@@ -79,7 +74,7 @@ std::string_view ProgressText(std::int32_t counter, std::int32_t userCount, char
   auto whole = static_cast<std::int64_t>(tenths);
   out = PutNumber(out, whole / 10);
   *out++ = '.';
-  *out++ = static_cast<char>('0' + whole % 10);
+  out = platform::PutDecimal(out, static_cast<std::uint64_t>(whole % 10));
   *out++ = '%';
   return {buffer, static_cast<std::size_t>(out - buffer)};
 }

@@ -52,5 +52,21 @@ TEST(LargeUserFile, PastFourGibibytesAndDatedAfter2038GivesTheBulletinsOfItsFirs
   EXPECT_EQ(static_cast<std::int64_t>(info.st_mtime), kAfter2038) << "the user file was touched";
 }
 
+// A user file of 2^32 + 100 bytes is no whole number of records; the words
+// give its size as it is, which a size cut to 32 bits would give as 100.
+TEST(LargeUserFile, ItsTrueSizeInTheWordsOfAPartialRecord) {
+  constexpr std::uint64_t kSize = (std::uint64_t{1} << 32) + 100;
+  static_assert(kSize % kRecord != 0);
+  Scratch large("partial");
+  WriteFile(large / "users.dat", RandomUserFile(20, "realistic", 5));
+  WriteConfig(large.path(), "users.dat", "ansi.txt", "plain.txt");
+  ASSERT_EQ(::truncate((large / "users.dat").c_str(), static_cast<off_t>(kSize)), 0);
+  Ending run = RunZelto(large.path());
+  EXPECT_TRUE(run.Exited(100)) << run.Describe();
+  EXPECT_EQ(run.out, Report(100, "0002:0103"));
+  EXPECT_EQ(run.err, "zelto: cannot read the user file \"users.dat\": it is 4294967396 bytes, not a whole number of "
+                     "1567-byte records\n");
+}
+
 }  // namespace
 }  // namespace zelto::testing
