@@ -15,7 +15,7 @@ namespace zelto {
 inline constexpr std::int32_t kMaxUsers = 1024;
 
 // The user file, open from the census until the run sequence closes it after
-// the last extraction. Its records are read in place, in the file's own
+// the last extraction. Its records are read where they lie in the file's own
 // buffer: of their 1567 bytes only the name and three counters are wanted.
 extern platform::PerRun<platform::RecordReader> gUserFile;
 

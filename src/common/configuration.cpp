@@ -25,18 +25,18 @@ class ConfigReader {
   explicit ConfigReader(platform::TextFile& file) : file_(file) {}
 
   int Peek() {
-    if (!held_) {
+    if (!peeked_) {
       Check(file_.Next(next_), Stage::kConfiguration, 1);
-      held_ = true;
+      peeked_ = true;
     }
     return next_;
   }
-  void Take() { held_ = false; }
+  void Take() { peeked_ = false; }
 
  private:
   platform::TextFile& file_;
   int next_ = kEnd;
-  bool held_ = false;
+  bool peeked_ = false;
 };
 
 void ReadLine(ConfigReader& reader, ConfiguredLine& line) {

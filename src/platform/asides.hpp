@@ -23,6 +23,6 @@ Aside& Entry(int number);
 // The number of an entry with no file pending.
 int Free();
 // Removes the file of an entry, if pending. Safe in a signal handler.
-void Drop(int number);
+void Remove(int number);
 
 }  // namespace zelto::platform::asides

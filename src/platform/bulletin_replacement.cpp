@@ -55,7 +55,7 @@ asides::Aside& asides::Entry(int number) { return gAsides->list[number - 1]; }
 
 int asides::Free() { return gAsides->list[0].pending.load() ? 2 : 1; }
 
-void asides::Drop(int number) {
+void asides::Remove(int number) {
   Aside& aside = Entry(number);
   if (aside.pending.exchange(false)) (void)system::Calls().remove(aside.path.text);
 }

@@ -20,7 +20,8 @@ int RunInProcess(void (*run)()) {
     status = ending::gReboundStatus;
   }
   ending::gRebound = nullptr;
-  // A run ended from a signal handler left that signal and those it defers held back.
+  // A run ended from a signal handler left that signal, and those the
+  // handler defers, blocked.
   system::Allow(mask);
   return status;
 }

@@ -8,11 +8,9 @@
 
 namespace zelto::platform {
 
-RecordReader::~RecordReader() { LetGo(); }
+RecordReader::~RecordReader() { CloseQuietly(); }
 
-// Closes the file, whatever that gives: the run has failed already, or is
-// over. Standard input is never closed.
-void RecordReader::LetGo() {
+void RecordReader::CloseQuietly() {
   if (open_ && !standardInput_) (void)system::Calls().close(file_);
   open_ = false;
   begin_ = end_ = 0;
@@ -40,7 +38,7 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   begin_ = end_ = 0;
   position_ = 0;
   if (int error = system::Calls().facts(file_, facts_)) {
-    LetGo();
+    CloseQuietly();
     return SystemFailure(error, Op::kOpen);
   }
   stream_ = facts_.kind == system::Kind::kStream;
@@ -114,7 +112,7 @@ Outcome RecordReader::AtEnd(bool& atEnd) {
 Outcome RecordReader::Close() {
   if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
   if (Outcome injected = fault::Next(Op::kClose)) {
-    LetGo();
+    CloseQuietly();
     return injected;
   }
   if (standardInput_) {

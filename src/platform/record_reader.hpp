@@ -63,7 +63,9 @@ class RecordReader {
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
 
   Outcome Fill(std::size_t wanted);
-  void LetGo();
+  // Closes the file, ignoring what the close says: the run has failed
+  // already, or is over. Standard input is never closed.
+  void CloseQuietly();
 
   // Every member starts as zero, so that the files the stages keep in
   // static storage, buffers and all, take no room in the program file.

@@ -35,19 +35,19 @@ void Leave(RecordWriter* file) {
 
 }  // namespace
 
-RecordWriter::~RecordWriter() { Abandon(); }
+RecordWriter::~RecordWriter() { Discard(); }
 
-void RecordWriter::Detach() {
+void RecordWriter::ForgetHandle() {
   Leave(this);
   open_ = false;
   buffered_.store(0);
 }
 
-void RecordWriter::Abandon() {
+void RecordWriter::Discard() {
   if (open_ && !standardOutput_) (void)system::Calls().close(file_);
-  if (aside_ != 0) asides::Drop(aside_);
+  if (aside_ != 0) asides::Remove(aside_);
   aside_ = 0;
-  Detach();
+  ForgetHandle();
 }
 
 Outcome RecordWriter::Opened(system::Handle file, bool standardOutput, system::Facts* facts) {
@@ -59,7 +59,7 @@ Outcome RecordWriter::Opened(system::Handle file, bool standardOutput, system::F
   system::Facts own;
   system::Facts& found = facts != nullptr ? *facts : own;
   if (int error = system::Calls().facts(file_, found)) {
-    Abandon();
+    Discard();
     return SystemFailure(error, Op::kCreate);
   }
   regular_ = found.kind == system::Kind::kRegular;
@@ -143,16 +143,16 @@ Outcome RecordWriter::Close() {
   if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
   if (!failed_)
     if (Outcome outcome = Flush()) {
-      Abandon();
+      Discard();
       return outcome;
     }
   if (Outcome injected = fault::Next(Op::kClose)) {
-    Abandon();
+    Discard();
     return injected;
   }
   // Standard output is never closed.
   if (standardOutput_) {
-    Detach();
+    ForgetHandle();
     return Outcome::Ok();
   }
   const int aside = aside_;
@@ -160,18 +160,18 @@ Outcome RecordWriter::Close() {
     // The new bulletin on disk before it takes the old one's place, so that
     // a crash leaves one or the other whole.
     if (int error = system::Retry(system::Calls().sync, file_)) {
-      Abandon();
+      Discard();
       return SystemFailure(error, Op::kClose);
     }
   }
   aside_ = 0;
-  Detach();
+  ForgetHandle();
   int error = system::Calls().close(file_);
   if (aside == 0) return error != 0 ? SystemFailure(error, Op::kClose) : Outcome::Ok();
   asides::Aside& entry = asides::Entry(aside);
   if (error == 0) error = system::Calls().rename(entry.path.text, entry.final.text);
   if (error != 0) {
-    asides::Drop(aside);
+    asides::Remove(aside);
     return SystemFailure(error, Op::kClose, entry.final.text);
   }
   entry.pending.store(false);
@@ -179,7 +179,7 @@ Outcome RecordWriter::Close() {
 }
 
 void RecordWriter::AbandonAll() {
-  for (int number = 1; number <= asides::kCount; ++number) asides::Drop(number);
+  for (int number = 1; number <= asides::kCount; ++number) asides::Remove(number);
   for (std::atomic<RecordWriter*>& entry : gWriters->list) {
     RecordWriter* file = entry.load();
     // A flush under way on a pipe is left alone: what of it has gone is not

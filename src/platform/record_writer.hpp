@@ -64,10 +64,12 @@ class RecordWriter {
   Outcome Flush();
   Outcome WriteBuffered();
   Outcome WriteOut(const void* bytes, std::size_t length);
-  // Closes the file without a word and removes a file written aside: the
-  // run has failed already.
-  void Abandon();
-  void Detach();
+  // Closes the file, ignoring what the close says, and removes a file
+  // written aside: the run has failed already.
+  void Discard();
+  // Leaves the file, closed already or never to be closed (standard
+  // output), and the list of files with buffers to write out.
+  void ForgetHandle();
 
   // Every member starts as zero, so that the files the stages keep in
   // static storage, buffers and all, take no room in the program file.

@@ -40,7 +40,7 @@ class RankedIndex {
   platform::RecordReader file_;
   bool loaded_ = false;
   std::size_t count_ = 0;
-  // How reading on after the last held record ends: at the file's end
+  // How reading on after the last record in the table ends: at the file's end
   // (no failure), at a failure, or with more records than the table holds.
   platform::Outcome tail_{};
   bool beyond_ = false;
