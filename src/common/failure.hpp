@@ -32,7 +32,7 @@ enum class Stage : std::uint16_t {
   kCleanUp = 0x000F,
 };
 
-// The report itself, "Runtime error 002 at 0001:0101.\r\n", for the tests.
+// The report itself, "Runtime error 002 at 0001:0101.\r\n".
 std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]);
 
 // Writes out what the open files still buffer, writes the report, then the

@@ -1,6 +1,6 @@
 // The very end of a run. One ending decides, when it comes, whether the run
-// goes back to a caller in the same process (the fuzzers, which make
-// thousands of runs in one) or the process ends.
+// goes back to a caller in the same process (one that makes many runs in
+// one process) or the process ends.
 #pragma once
 
 #include <csetjmp>

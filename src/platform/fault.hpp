@@ -1,5 +1,5 @@
 // The failure seam, in two places, both only in the fault-injection build
-// (ZELTO_FAULT_INJECTION; tests/faults): every file operation asks it first
+// (ZELTO_FAULT_INJECTION, zelto-faulty): every file operation asks it first
 // whether it is the one to fail, and every system call goes through its
 // table (system::Calls()), which can make any call fail with any error the
 // system gives, or come back short, at its N-th use. The shipped program is

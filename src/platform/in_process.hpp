@@ -1,4 +1,4 @@
-// Runs in the process that asks for them, for the fuzzers: the end of a run
+// Runs inside a process that makes many of them: the end of a run
 // (complete, failure stop, keyboard break) comes back here instead of
 // ending the process.
 #pragma once

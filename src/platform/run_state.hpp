@@ -3,8 +3,7 @@
 // what it carries from one call to the next in one PerRun object, and the
 // fresh start at the beginning of every run makes them all anew, letting go
 // of what an earlier run in the same process left open, so that a second
-// run in one process (the fuzzers make thousands) starts exactly as a new
-// process does.
+// run in one process starts exactly as a new process does.
 #pragma once
 
 #include <cstddef>

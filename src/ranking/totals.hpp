@@ -15,7 +15,7 @@ extern platform::PerRun<std::int32_t> gProgressCounter;
 void TotalsStage();
 
 // The progress text for `counter` of `userCount` users: "Users: 3 ∙ 37.5%",
-// with the dot as code page 437 byte 0xF9. Exposed for the tests.
+// with the dot as code page 437 byte 0xF9.
 std::string_view ProgressText(std::int32_t counter, std::int32_t userCount, char (&buffer)[64]);
 
 }  // namespace zelto

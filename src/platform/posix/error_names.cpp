@@ -1,4 +1,4 @@
-// The names the fault-injection tests give POSIX errors and signals.
+// The names the fault-injection build gives POSIX errors and signals.
 #include <cerrno>
 #include <csignal>
 #include <cstring>

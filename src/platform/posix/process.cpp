@@ -29,8 +29,8 @@ void Finishing() {}
 
 #ifdef ZELTO_COVERAGE
 // The coverage build writes its profile on every way out, which _exit
-// would skip. A run stopped for want of descriptors (the tests' file limit
-// of three) leaves none for the profile, and the profile's runtime would say
+// would skip. A run stopped for want of descriptors (a file limit of
+// three) leaves none for the profile, and the profile's runtime would say
 // so on standard error, after the run's own words: the run is over and the
 // end of the process would close its files anyway, so they are closed
 // first; the standard output and standard error stay.
