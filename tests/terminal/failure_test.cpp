@@ -171,6 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "7:EACCES:create", 11, "Calculating Total Quality Points...", 5,
                     "cannot create the work file \"totalq.dat\": Permission denied",
                     "Runtime error 005 at 000A:0102."},
+        // The progress shows the user whose records are read next: a read
+        // that fails leaves that user's count on the screen, not the one before.
+        FailureCase{"TotalsReadFailsAtTheFifthUser", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "194:EIO:read", 11, "Calculating Total Quality Points... Users: 5 \u2219 25.0%", 162,
+                    "cannot read the work file \"ulqsort.dat\": Input/output error", "Runtime error 162 at 000A:0203."},
         FailureCase{"TopFifteenNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
                     "8:EACCES:create", 12, "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.",
                     5,

@@ -47,6 +47,10 @@ const LineCase kCases[] = {
     {"LfOnly", "users.dat\nansi.ans\nplain.txt\n", {"users.dat\nansi.ans\nplain.txt\n", "", ""},
      {"users.dat\nansi.ans\nplain.txt\n", "", ""}},
     {"CrCrLf", "a\r\r\nb", {"a", "", "b"}, {"a", "", "b"}},
+    // Only the one LF right after a CR belongs to the line end; the next
+    // starts the next line.
+    {"CrLfLf", "users.dat\r\n\nansi.ans\r\nplain.txt\r\n", {"users.dat", "\nansi.ans", "plain.txt"},
+     {"users.dat", "\nansi.ans", "plain.txt"}},
     {"TwoLines", "users.dat\r\nansi.ans\r\n", {"users.dat", "ansi.ans", ""}, {"users.dat", "ansi.ans", ""}},
     {"CtrlZMidLine1", "user\x1A" "s.dat\r\nansi.ans\r\nplain.txt\r\n", {"user", "", ""}, {"user", "", ""}},
     {"CtrlZAfterLastLineEnd", "users.dat\r\nansi.ans\r\nplain.txt\r\n\x1A" "junk",
