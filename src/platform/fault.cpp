@@ -19,12 +19,19 @@
 // ZELTO_FAULT_COUNT=FILE writes, when the run ends, the number of
 // operations counted on its first line, then one line "CALL USES" for each
 // call of the table.
+//
+// ZELTO_FAULT_TRACE=FILE writes a line for every call as it is made: the
+// call's name, what it was given (a path, or a handle as a number) and
+// what it gave: the error, or 0, and the handle it opened. The order of a
+// run's calls is what keeps a bulletin safe, and a test reads it here.
 #include "platform/fault.hpp"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
@@ -54,6 +61,7 @@ struct Point {
 
 struct Seam {
   bool configured = false;
+  std::FILE* trace = nullptr;
   Point operation;
   int signal = 0;  // raised at the operation instead of failing it
   Point call;
@@ -95,7 +103,53 @@ Seam& Configured() {
     char kind[32] = {};
     Parse(setting, seam.call, kCallNames, kCallCount, kind);
   }
+  if (const char* file = std::getenv("ZELTO_FAULT_TRACE")) {
+    seam.trace = std::fopen(file, "a");
+    if (seam.trace != nullptr) std::setvbuf(seam.trace, nullptr, _IONBF, 0);
+  }
   return seam;
+}
+
+// A handle as a number: a descriptor as it is, a Windows handle by its value.
+template <typename Handle>
+long long Number(Handle handle) {
+  if constexpr (std::is_pointer_v<Handle>)
+    return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
+  else
+    return static_cast<long long>(handle);
+}
+
+// A path as the trace shows it: its characters below 128, the rest as '?'.
+void PutPath(std::FILE* out, const system::PathChar* path) {
+  for (; *path != 0; ++path) {
+    const auto code = static_cast<unsigned long>(*path);
+    std::fputc(code < 128 ? static_cast<int>(code) : '?', out);
+  }
+}
+
+void TracePath(Call call, const system::PathChar* path, int error, const system::Handle* opened = nullptr) {
+  std::FILE* out = gSeam->trace;
+  if (out == nullptr) return;
+  std::fprintf(out, "%s ", kCallNames[call]);
+  PutPath(out, path);
+  if (opened != nullptr && error == 0)
+    std::fprintf(out, " = %d %lld\n", error, Number(*opened));
+  else
+    std::fprintf(out, " = %d\n", error);
+}
+
+void TraceHandle(Call call, system::Handle file, int error) {
+  if (std::FILE* out = gSeam->trace) std::fprintf(out, "%s %lld = %d\n", kCallNames[call], Number(file), error);
+}
+
+void TraceRename(const system::PathChar* from, const system::PathChar* to, int error) {
+  std::FILE* out = gSeam->trace;
+  if (out == nullptr) return;
+  std::fprintf(out, "rename ");
+  PutPath(out, from);
+  std::fputc(' ', out);
+  PutPath(out, to);
+  std::fprintf(out, " = %d\n", error);
 }
 
 // Whether this use of `what` is the one to fail.
@@ -116,27 +170,33 @@ int Injected(Call call) {
 const system::Table& Native() { return system::kNative; }
 
 int Open(const system::PathChar* path, system::Access access, system::Handle& file) {
-  if (int error = Injected(kOpen); error > 0) return error;
-  return Native().open(path, access, file);
+  int error = Injected(kOpen);
+  if (error <= 0) error = Native().open(path, access, file);
+  TracePath(kOpen, path, error, &file);
+  return error;
 }
 
 int CreateNew(const system::PathChar* path, const system::Keeps* like, system::Handle& file) {
-  if (int error = Injected(kCreateNew); error > 0) return error;
-  return Native().createNew(path, like, file);
+  int error = Injected(kCreateNew);
+  if (error <= 0) error = Native().createNew(path, like, file);
+  TracePath(kCreateNew, path, error, &file);
+  return error;
 }
 
 std::size_t Half(std::size_t length) { return length > 1 ? length / 2 : length; }
 
 int Read(system::Handle file, void* bytes, std::size_t length, std::size_t& got) {
   int error = Injected(kRead);
-  if (error > 0) return error;
-  return Native().read(file, bytes, error == kShort ? Half(length) : length, got);
+  if (error <= 0) error = Native().read(file, bytes, error == kShort ? Half(length) : length, got);
+  TraceHandle(kRead, file, error);
+  return error;
 }
 
 int Write(system::Handle file, const void* bytes, std::size_t length, std::size_t& put) {
   int error = Injected(kWrite);
-  if (error > 0) return error;
-  return Native().write(file, bytes, error == kShort ? Half(length) : length, put);
+  if (error <= 0) error = Native().write(file, bytes, error == kShort ? Half(length) : length, put);
+  TraceHandle(kWrite, file, error);
+  return error;
 }
 
 int Facts(system::Handle file, system::Facts& facts) {
@@ -160,25 +220,33 @@ int Position(system::Handle file, std::uint64_t& at) {
 }
 
 int Sync(system::Handle file) {
-  if (int error = Injected(kSync); error > 0) return error;
-  return Native().sync(file);
+  int error = Injected(kSync);
+  if (error <= 0) error = Native().sync(file);
+  TraceHandle(kSync, file, error);
+  return error;
 }
 
 int Rename(const system::PathChar* from, const system::PathChar* to) {
-  if (int error = Injected(kRename); error > 0) return error;
-  return Native().rename(from, to);
+  int error = Injected(kRename);
+  if (error <= 0) error = Native().rename(from, to);
+  TraceRename(from, to, error);
+  return error;
 }
 
 int Remove(const system::PathChar* path) {
-  if (int error = Injected(kRemove); error > 0) return error;
-  return Native().remove(path);
+  int error = Injected(kRemove);
+  if (error <= 0) error = Native().remove(path);
+  TracePath(kRemove, path, error);
+  return error;
 }
 
 // A close that fails has let the handle go all the same.
 int Close(system::Handle file) {
   int error = Injected(kClose);
   int closed = Native().close(file);
-  return error > 0 ? error : closed;
+  if (error <= 0) error = closed;
+  TraceHandle(kClose, file, error);
+  return error;
 }
 
 int KeepOwner(system::Handle file, const system::Keeps& old) {

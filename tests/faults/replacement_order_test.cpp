@@ -1,0 +1,92 @@
+// The order of the system calls that replace a bulletin, as the trace of
+// zelto-faulty shows them (ZELTO_FAULT_TRACE): each bulletin is written to
+// a file of its own beside the old one, synced after its last write and
+// before it is closed, and renamed over the old one only after that, so
+// that a crash at any moment leaves yesterday's bulletin or tonight's whole.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
+
+namespace zelto::testing {
+namespace {
+
+struct Call {
+  std::string name;
+  std::vector<std::string> given;  // a path or a handle, and a second path for a rename
+  std::string result;              // "0", an error, or "0 HANDLE"
+};
+
+std::vector<Call> Trace(const std::string& text) {
+  std::vector<Call> calls;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.rfind(" = ");
+    std::istringstream words(line.substr(0, equals));
+    Call call;
+    words >> call.name;
+    for (std::string word; words >> word;) call.given.push_back(word);
+    call.result = line.substr(equals + 3);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The first call at or after `from` named `name` and given `first`.
+std::size_t Find(const std::vector<Call>& calls, std::size_t from, const std::string& name, const std::string& first) {
+  for (std::size_t i = from; i < calls.size(); ++i)
+    if (calls[i].name == name && !calls[i].given.empty() && calls[i].given[0] == first) return i;
+  return calls.size();
+}
+
+class ReplacementOrder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
+  const bool yesterday = GetParam();
+  Scratch run("order");
+  WriteFile(run / "users.dat", UserFile(kSmallTable));
+  WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
+  if (yesterday)
+    for (const char* bulletin : {"plain.txt", "ansi.txt"}) WriteFile(run / bulletin, "yesterday's\r\n");
+  Scratch trace("order-trace");
+  Ending ending = Spawn({ZELTO_FAULTY, run.path(), {"ZELTO_FAULT_TRACE=" + (trace / "calls").string()}});
+  ASSERT_TRUE(ending.Exited(0)) << ending.Describe();
+  const std::vector<Call> calls = Trace(ReadFile(trace / "calls"));
+  ASSERT_FALSE(calls.empty());
+
+  for (const std::string bulletin : {"plain.txt", "ansi.txt"}) {
+    SCOPED_TRACE(bulletin);
+    std::size_t created = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].name == "create" && calls[i].given[0].rfind("." + bulletin + ".zelto-", 0) == 0) created = i;
+    ASSERT_LT(created, calls.size()) << "no file written aside";
+    const std::string aside = calls[created].given[0];
+    const std::string handle = calls[created].result.substr(2);
+    std::size_t lastWrite = created;
+    for (std::size_t i = created; i < calls.size() && !(calls[i].name == "close" && calls[i].given[0] == handle); ++i)
+      if (calls[i].name == "write" && calls[i].given[0] == handle) lastWrite = i;
+    EXPECT_GT(lastWrite, created) << "nothing written";
+    const std::size_t synced = Find(calls, created, "sync", handle);
+    const std::size_t closed = Find(calls, created, "close", handle);
+    const std::size_t renamed = Find(calls, created, "rename", aside);
+    ASSERT_LT(renamed, calls.size()) << "never renamed";
+    EXPECT_EQ(calls[renamed].given.at(1), bulletin);
+    EXPECT_GT(synced, lastWrite) << "synced before its last write";
+    EXPECT_LT(synced, closed) << "synced after it was closed";
+    EXPECT_LT(closed, renamed) << "renamed while open";
+    EXPECT_EQ(calls[synced].result, "0");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bulletins, ReplacementOrder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "OverYesterdays" : "New";
+                         });
+
+}  // namespace
+}  // namespace zelto::testing
