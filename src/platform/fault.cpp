@@ -50,6 +50,16 @@ constexpr const char* kCallNames[kCallCount] = {
 constexpr const char* kOpNames[] = {"", "open", "create", "read", "write", "eof", "close", "delete"};
 constexpr int kShort = -1;
 
+// The number named `name` in `table`, or `none`.
+int Lookup(const Named* table, const char* name, int none) {
+  for (; table->name != nullptr; ++table)
+    if (std::strcmp(table->name, name) == 0) return table->number;
+  return none;
+}
+
+int ErrorNamed(const char* name) { return Lookup(kErrorNames, name, -1); }
+int SignalNamed(const char* name) { return Lookup(kSignalNames, name, 0); }
+
 // One failure to make: at the `target`-th use of what `only` names (0 for
 // every use), counted in `used`.
 struct Point {

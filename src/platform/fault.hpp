@@ -22,10 +22,15 @@ constexpr Outcome Next(Op) { return {}; }
 constexpr void Report() {}
 #endif
 
-// The system's error code named `name` ("ENOSPC", "ERROR_DISK_FULL"), or
-// -1; and the signal named `name` ("SIGTERM"), or 0. Each system's own
-// (error_names.cpp), in the fault-injection build alone.
-int ErrorNamed(const char* name);
-int SignalNamed(const char* name);
+// The names of the system's error codes ("ENOSPC", "ERROR_DISK_FULL") and
+// signals ("SIGTERM") that the seam takes: each system's own table
+// (error_names.cpp), in the fault-injection build alone, ended by an entry
+// without a name.
+struct Named {
+  const char* name;
+  int number;
+};
+extern const Named kErrorNames[];
+extern const Named kSignalNames[];
 
 }  // namespace zelto::platform::fault

@@ -1,8 +1,8 @@
 #include "platform/windows/breaks.hpp"
 
 #include "platform/console.hpp"
-#include "platform/record_file.hpp"
-#include "platform/windows/win32.hpp"
+#include "platform/record_writer.hpp"
+#include "platform/system.hpp"
 
 namespace zelto::platform::breaks {
 namespace {
@@ -11,6 +11,7 @@ namespace {
 // STATUS_CONTROL_C_EXIT.
 constexpr UINT kEndedByConsole = 0xC000013A;
 
+// The lock a break waits for; made once, when the process starts its run.
 CRITICAL_SECTION gHold;
 bool gStarted = false;
 HANDLE gRunThread = nullptr;
@@ -18,12 +19,13 @@ HANDLE gRunThread = nullptr;
 // The run ends here and now: the stages hold nothing that must be undone,
 // and the work files stay as they are, every record written so far whole on
 // disk; only a bulletin still being written is removed, so that yesterday's
-// stays in place.
+// stays in place. The handler's thread ends the process: the run's own
+// thread, stopped, never goes on.
 BOOL WINAPI OnControl(DWORD event) {
   ::EnterCriticalSection(&gHold);
   if (gRunThread != nullptr) ::SuspendThread(gRunThread);
-  RecordFile::AbandonAll();
-  bool key = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  RecordWriter::AbandonAll();
+  const bool key = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   if (key)
     console::ShowBreak(false);
   else
@@ -35,18 +37,11 @@ BOOL WINAPI OnControl(DWORD event) {
 }  // namespace
 
 void Start() {
+  if (gStarted) return;
   ::InitializeCriticalSection(&gHold);
   gStarted = true;
   gRunThread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, ::GetCurrentThreadId());
   ::SetConsoleCtrlHandler(OnControl, TRUE);
-}
-
-Hold::Hold() {
-  if (gStarted) ::EnterCriticalSection(&gHold);
-}
-
-Hold::~Hold() {
-  if (gStarted) ::LeaveCriticalSection(&gHold);
 }
 
 void HoldForGood() {
@@ -54,3 +49,17 @@ void HoldForGood() {
 }
 
 }  // namespace zelto::platform::breaks
+
+namespace zelto::platform::system {
+
+// The lock counts its holders, so that a deferral inside another is let go
+// only with the outer one.
+void Defer(DeferredSignals&) {
+  if (breaks::gStarted) ::EnterCriticalSection(&breaks::gHold);
+}
+
+void Allow(const DeferredSignals&) {
+  if (breaks::gStarted) ::LeaveCriticalSection(&breaks::gHold);
+}
+
+}  // namespace zelto::platform::system

@@ -44,7 +44,9 @@ int MapSystemError(DWORD error) {
 
 }  // namespace
 
-Outcome SystemFailure(int error, Op op, const char*) {
+// Windows tells a missing folder on the way (ERROR_PATH_NOT_FOUND) from a
+// missing file by its error alone: the path is not needed.
+Outcome SystemFailure(int error, Op op, const system::PathChar*) {
   return {MapSystemError(static_cast<DWORD>(error)), op, error};
 }
 

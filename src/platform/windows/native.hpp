@@ -16,11 +16,18 @@ using PathChar = wchar_t;
 // folder of the file it leads to.
 inline constexpr std::size_t kPathMax = 1024;
 
+// A file whose volume and index Windows will not tell (a standard stream
+// handed over with no right to read its attributes) is known as no file
+// at all, and is the same as no other, itself included.
 struct Identity {
+  bool known = false;
   DWORD volume = 0;
   DWORD indexHigh = 0;
   DWORD indexLow = 0;
-  bool operator==(const Identity&) const = default;
+  bool operator==(const Identity& other) const {
+    return known && other.known && volume == other.volume && indexHigh == other.indexHigh &&
+           indexLow == other.indexLow;
+  }
 };
 
 // What a replaced bulletin hands on to the one that takes its place: how it

@@ -1,0 +1,340 @@
+// The Windows table of system calls. Each entry is one Windows call, or the
+// few that Windows needs for one of the table's steps; none decides anything
+// of the run's. An error is GetLastError() as it came.
+#include "platform/system.hpp"
+
+#include "platform/cp437.hpp"
+
+namespace zelto::platform::system {
+namespace {
+
+// The BBS keeps its own files open while the run reads them, and callers
+// read the bulletins: every other program may go on reading, writing and
+// deleting what the run has open. A bulletin written aside is removed by its
+// name while the run still has it open, after a break.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The most that one ReadFile or WriteFile is asked for: its length is a DWORD.
+constexpr std::size_t kLargestPiece = 0x40000000;
+
+int LastError() { return static_cast<int>(::GetLastError()); }
+
+// Every handle the run opens stays its own: a program it might start never
+// inherits one.
+HANDLE OpenWide(const wchar_t* path, DWORD access, DWORD disposition, DWORD flags) {
+  return ::CreateFileW(path, access, kShareAll, nullptr, disposition, flags, nullptr);
+}
+
+int Opened(HANDLE handle, Handle& file) {
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = handle;
+  return 0;
+}
+
+// Windows refuses a read-only file to a writer, whoever asks; a file server
+// that lets it through all the same is held to it here.
+int OpenRecords(const PathChar* path, Handle& file) {
+  HANDLE records = OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+  if (records == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(records, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::CloseHandle(records);
+    return ERROR_ACCESS_DENIED;
+  }
+  file = records;
+  return 0;
+}
+
+// A bulletin written where it is: a disk file starts empty, a device or a
+// pipe is written as it is.
+int OpenRewrite(const PathChar* path, Handle& file) {
+  HANDLE bulletin = OpenWide(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (bulletin == INVALID_HANDLE_VALUE) return LastError();
+  if (::GetFileType(bulletin) == FILE_TYPE_DISK && !::SetEndOfFile(bulletin)) {
+    int error = LastError();
+    ::CloseHandle(bulletin);
+    return error;
+  }
+  file = bulletin;
+  return 0;
+}
+
+int Open(const PathChar* path, Access access, Handle& file) {
+  switch (access) {
+    case Access::kRead:
+      return Opened(OpenWide(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN),
+                    file);
+    case Access::kRecords: return OpenRecords(path, file);
+    case Access::kRewrite: return OpenRewrite(path, file);
+  }
+  return ERROR_INVALID_PARAMETER;
+}
+
+// A bulletin that replaces another looks as the old one did in a listing:
+// archived, hidden, a system file, left out of the index. A reparse point
+// at the name is never followed.
+int CreateNew(const PathChar* path, const Keeps* like, Handle& file) {
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (like != nullptr) {
+    attributes = like->attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  }
+  return Opened(OpenWide(path, GENERIC_WRITE, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT), file);
+}
+
+DWORD Piece(std::size_t length) { return static_cast<DWORD>(length > kLargestPiece ? kLargestPiece : length); }
+
+// A pipe whose writers are gone has ended, as has a file read past its end.
+int Read(Handle file, void* bytes, std::size_t length, std::size_t& got) {
+  DWORD done = 0;
+  if (!::ReadFile(file, bytes, Piece(length), &done, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) return static_cast<int>(error);
+    done = 0;
+  }
+  got = done;
+  return 0;
+}
+
+int Write(Handle file, const void* bytes, std::size_t length, std::size_t& put) {
+  DWORD done = 0;
+  if (!::WriteFile(file, bytes, Piece(length), &done, nullptr)) return LastError();
+  put = done;
+  return 0;
+}
+
+// A file on a disk is known by its volume and index; a pipe, the console or
+// a device has no identity and no size, and nothing to ask for them. A
+// standard stream that is a disk file may not tell its volume and index
+// (wine's, for one): it is a file of unknown identity, written and read like
+// any other.
+int FactsOf(Handle file, Facts& facts) {
+  facts = Facts{};
+  switch (::GetFileType(file)) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_PIPE: facts.kind = Kind::kStream; return 0;
+    default: return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info)) {
+    facts.identity = {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    facts.keeps = {info.dwFileAttributes};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      facts.kind = Kind::kFolder;
+      return 0;
+    }
+  }
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) return LastError();
+  facts.kind = Kind::kRegular;
+  facts.size = static_cast<std::uint64_t>(size.QuadPart);
+  return 0;
+}
+
+// Only attributes are asked for: nobody's sharing can refuse that, and a
+// folder opens as well as a file.
+int FactsAt(const PathChar* path, Follow follow, Facts& facts) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (follow == Follow::kNo) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE file = OpenWide(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, flags);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  int error = FactsOf(file, facts);
+  ::CloseHandle(file);
+  return error;
+}
+
+// The bulletin opened as the run would replace it. Read-only is the
+// sysop's word, whoever the run is and whatever lets it open the file for
+// writing all the same (an administrator, a file server). One open in a
+// program that lets others write it but not take its name (a door showing
+// it to a caller), or in a folder that lets the run write but not delete,
+// is written where it is.
+int MayWrite(const PathChar* path, bool& mayReplace) {
+  const DWORD attributes = ::GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+  HANDLE file = OpenWide(path, GENERIC_WRITE | DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  mayReplace = file != INVALID_HANDLE_VALUE;
+  if (!mayReplace) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return static_cast<int>(error);
+    file = OpenWide(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+  }
+  ::CloseHandle(file);
+  return 0;
+}
+
+int Position(Handle file, std::uint64_t& at) {
+  LARGE_INTEGER none{};
+  LARGE_INTEGER here{};
+  if (!::SetFilePointerEx(file, none, &here, FILE_CURRENT)) return LastError();
+  at = here.QuadPart > 0 ? static_cast<std::uint64_t>(here.QuadPart) : 0;
+  return 0;
+}
+
+int Sync(Handle file) { return ::FlushFileBuffers(file) ? 0 : LastError(); }
+
+// Written through: the new name is on disk when the call returns.
+int Rename(const PathChar* from, const PathChar* to) {
+  return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : LastError();
+}
+
+int Remove(const PathChar* path) { return ::DeleteFileW(path) ? 0 : LastError(); }
+
+int Close(Handle file) { return ::CloseHandle(file) ? 0 : LastError(); }
+
+// A Windows file has no owner or mode to hand on: what a listing shows of the
+// old bulletin, its attributes, the new one took when it was made.
+int KeepOwner(Handle, const Keeps&) { return 0; }
+
+int KeepMode(Handle, const Keeps&) { return 0; }
+
+std::size_t Length(const PathChar* path) {
+  std::size_t length = 0;
+  while (path[length] != L'\0') ++length;
+  return length;
+}
+
+// A bulletin kept as a symbolic link to a file elsewhere is replaced where
+// that file lives, and the link stays.
+int FinalName(const PathChar* path, Path& name) {
+  const DWORD attributes = ::GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    const std::size_t length = Length(path);
+    if (length >= kPathMax) return ERROR_FILENAME_EXCED_RANGE;
+    for (std::size_t i = 0; i <= length; ++i) name.text[i] = path[i];
+    return 0;
+  }
+  HANDLE target = OpenWide(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (target == INVALID_HANDLE_VALUE) return LastError();
+  const DWORD length = ::GetFinalPathNameByHandleW(target, name.text, static_cast<DWORD>(kPathMax),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(target);
+  if (length > 0 && length < kPathMax) return 0;
+  return length == 0 ? static_cast<int>(error) : ERROR_FILENAME_EXCED_RANGE;
+}
+
+// "Global\zelto-folder-VVVVVVVV-HHHHHHHHLLLLLLLL": the volume and the index
+// of the folder, so that every name of the folder (a drive letter, a share,
+// a link) meets the same lock, in every session of the machine.
+void LockName(const BY_HANDLE_FILE_INFORMATION& folder, const wchar_t* space, wchar_t (&name)[64]) {
+  wchar_t* out = name;
+  for (const wchar_t* c = space; *c != L'\0'; ++c) *out++ = *c;
+  for (const wchar_t* c = L"\\zelto-folder-"; *c != L'\0'; ++c) *out++ = *c;
+  auto hex = [&out](DWORD value) {
+    for (int shift = 28; shift >= 0; shift -= 4) *out++ = L"0123456789ABCDEF"[(value >> shift) & 0xF];
+  };
+  hex(folder.dwVolumeSerialNumber);
+  *out++ = L'-';
+  hex(folder.nFileIndexHigh);
+  hex(folder.nFileIndexLow);
+  *out = L'\0';
+}
+
+// A named mutex stands for the folder: no file of the run's own appears
+// among the BBS's, and Windows gives the mutex up when the run's thread
+// ends, however it ends; until then a later wait of the same thread takes
+// it again at once.
+int LockFolder(Handle& lock) {
+  HANDLE folder = OpenWide(L".", FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (folder == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(folder, &info) != 0;
+  const DWORD failure = ::GetLastError();
+  ::CloseHandle(folder);
+  if (!known) return static_cast<int>(failure);
+  wchar_t name[64];
+  LockName(info, L"Global", name);
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) {
+    // Only an administrator may make a name for every session; a sysop's
+    // own account locks within its session.
+    LockName(info, L"Local", name);
+    mutex = ::CreateMutexW(nullptr, FALSE, name);
+  }
+  if (mutex == nullptr) return LastError();
+  // A run that ended without letting go (killed) leaves the mutex
+  // abandoned, and the wait takes it all the same.
+  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    // A wait that fails says why; one that neither fails nor waits cannot come.
+    const DWORD error = waited == WAIT_FAILED ? ::GetLastError() : DWORD{ERROR_INVALID_HANDLE};
+    ::CloseHandle(mutex);
+    return static_cast<int>(error);
+  }
+  lock = mutex;
+  return 0;
+}
+
+}  // namespace
+
+const Table kNative = {
+    .open = Open,
+    .createNew = CreateNew,
+    .read = Read,
+    .write = Write,
+    .facts = FactsOf,
+    .factsAt = FactsAt,
+    .mayWrite = MayWrite,
+    .position = Position,
+    .sync = Sync,
+    .rename = Rename,
+    .remove = Remove,
+    .close = Close,
+    .keepOwner = KeepOwner,
+    .keepMode = KeepMode,
+    .finalName = FinalName,
+    .lockFolder = LockFolder,
+};
+
+// Windows never interrupts a call to run a handler: a break is handled on a
+// thread of its own.
+bool Interrupted(int) { return false; }
+bool AlreadyExists(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+bool Missing(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+bool Refused(int error) { return error == ERROR_ACCESS_DENIED; }
+const int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+const int kBadHandle = ERROR_INVALID_HANDLE;
+
+Handle StandardStream(int number) {
+  constexpr DWORD kStreams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  if (number < 0 || number > 2) return INVALID_HANDLE_VALUE;
+  return ::GetStdHandle(kStreams[number]);
+}
+
+bool ToPath(const char* configured, Path& path) {
+  std::size_t length = 0;
+  for (; configured[length] != '\0'; ++length) {
+    if (length + 1 >= kPathMax) return false;
+    // Every glyph of code page 437 lies in the first plane of Unicode, one
+    // UTF-16 unit each; the backslash, the colon and the slash stay as they are.
+    path.text[length] = static_cast<wchar_t>(cp437::ToUnicode(static_cast<unsigned char>(configured[length])));
+  }
+  path.text[length] = L'\0';
+  return true;
+}
+
+// A drive ("C:") ends a folder part as a separator does: "C:name" is a name
+// in the current folder of drive C.
+std::size_t FolderLength(const PathChar* path) {
+  std::size_t folder = 0;
+  for (std::size_t i = 0; path[i] != L'\0'; ++i)
+    if (path[i] == L'\\' || path[i] == L'/' || path[i] == L':') folder = i + 1;
+  return folder;
+}
+
+bool IsSeparator(PathChar c) { return c == L'\\' || c == L'/'; }
+
+bool EndsDrive(const PathChar* path, std::size_t end) { return end > 0 && path[end - 1] == L':'; }
+
+// Windows says "path not found" for a missing folder on the way, and "the
+// directory name is invalid" for a file where a folder should be.
+bool FolderOnTheWay(int error) { return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY; }
+
+std::uint64_t ProcessNumber() { return ::GetCurrentProcessId(); }
+
+}  // namespace zelto::platform::system
