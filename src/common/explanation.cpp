@@ -147,6 +147,7 @@ const char* Verb(platform::Op op) {
     case platform::Op::kClose: return "close";
     case platform::Op::kDelete: return "delete";
     case platform::Op::kSync: return "put on disk";
+    case platform::Op::kNone: break;
   }
   return "use";
 }

@@ -31,6 +31,7 @@ inline constexpr int kOverflow = 215;
 // operation hands back in registers, not pieced together in memory and read
 // back, which costs the user file's passes more than the operation itself.
 enum class Op : int {
+  kNone = 0,  // of a success
   kOpen = 1,
   kCreate = 2,
   kRead = 3,
@@ -58,7 +59,7 @@ inline constexpr int kCauseLocked = -8;          // the folder's lock held by an
 // failure names the operation that lost the data.
 struct [[nodiscard]] Outcome {
   int number = 0;
-  Op op = Op::kOpen;
+  Op op = Op::kNone;
   int cause = 0;  // the system's error code or a kCause; 0 on success
 
   explicit operator bool() const { return number != 0; }

@@ -32,7 +32,7 @@ enum class Kind : unsigned char {
 struct Facts {
   Kind kind = Kind::kOther;
   std::uint64_t size = 0;  // of a regular file; 0 for anything else
-  std::uint64_t links = 1;  // the names the file has
+  std::uint64_t links = 0;  // the names the file has, 0 when not known
   Identity identity{};
   Keeps keeps{};
 };
