@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/configuration.hpp"
+#include "common/locations.hpp"
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/decimal.hpp"
@@ -11,49 +12,6 @@
 
 namespace zelto {
 namespace {
-
-// The files a failure can concern. A bulletin and the user file are known by
-// their configured paths; the work files by their fixed names.
-enum class Subject : unsigned char {
-  kUnknown, kConfiguration, kUserFile, kAnsiBulletin, kPlainBulletin, kWorkFile, kFolder,
-};
-
-struct Place {
-  Stage stage;
-  int file;
-  Subject subject;
-  const char* workFile;
-};
-
-// Every file number of every stage, as the stages number them in Check().
-// The clean-up's files are the work files in their order, found apart.
-constexpr Place kPlaces[] = {
-    {Stage::kFolderLock, 1, Subject::kFolder, nullptr},
-    {Stage::kConfiguration, 1, Subject::kConfiguration, nullptr},
-    {Stage::kCensus, 1, Subject::kUserFile, nullptr},
-    {Stage::kUploadExtraction, 1, Subject::kWorkFile, work_file::kUploadStats},
-    {Stage::kUploadExtraction, 2, Subject::kUserFile, nullptr},
-    {Stage::kCallExtraction, 1, Subject::kWorkFile, work_file::kCallStats},
-    {Stage::kCallExtraction, 2, Subject::kUserFile, nullptr},
-    {Stage::kPostExtraction, 1, Subject::kWorkFile, work_file::kPostStats},
-    {Stage::kPostExtraction, 2, Subject::kUserFile, nullptr},
-    {Stage::kRunSequence, 1, Subject::kUserFile, nullptr},
-    {Stage::kUploadRanking, 1, Subject::kWorkFile, work_file::kUploadStats},
-    {Stage::kUploadRanking, 2, Subject::kWorkFile, work_file::kUploadRanking},
-    {Stage::kCallRanking, 1, Subject::kWorkFile, work_file::kCallStats},
-    {Stage::kCallRanking, 2, Subject::kWorkFile, work_file::kCallRanking},
-    {Stage::kPostRanking, 1, Subject::kWorkFile, work_file::kPostStats},
-    {Stage::kPostRanking, 2, Subject::kWorkFile, work_file::kPostRanking},
-    {Stage::kTotals, 1, Subject::kWorkFile, work_file::kTotals},
-    {Stage::kTotals, 2, Subject::kWorkFile, work_file::kUploadRanking},
-    {Stage::kTotals, 3, Subject::kWorkFile, work_file::kCallRanking},
-    {Stage::kTotals, 4, Subject::kWorkFile, work_file::kPostRanking},
-    {Stage::kTopFifteen, 1, Subject::kWorkFile, work_file::kTotals},
-    {Stage::kTopFifteen, 2, Subject::kWorkFile, work_file::kTopFifteen},
-    {Stage::kBulletinLoad, 1, Subject::kWorkFile, work_file::kTopFifteen},
-    {Stage::kPlainBulletin, 1, Subject::kPlainBulletin, nullptr},
-    {Stage::kAnsiBulletin, 1, Subject::kAnsiBulletin, nullptr},
-};
 
 // The file of a failure: what it is, its path, and the line of zelto.cfg
 // that names it (-1 for a file of fixed name).
@@ -64,24 +22,16 @@ struct Target {
 };
 
 Target Find(Stage stage, int file) {
-  if (stage == Stage::kCleanUp) {
-    const auto count = static_cast<int>(std::size(work_file::kWorkFiles));
-    if (file >= 1 && file <= count) return {Subject::kWorkFile, work_file::kWorkFiles[file - 1], -1};
-    // After the work files, the folder that held them.
-    if (file == count + 1) return {Subject::kFolder, ".", -1};
-    return {};
-  }
-  for (const Place& place : kPlaces) {
-    if (place.stage != stage || place.file != file) continue;
-    switch (place.subject) {
-      case Subject::kConfiguration: return {place.subject, "zelto.cfg", -1};
-      case Subject::kUserFile: return {place.subject, gUserFilePath->c_str(), 0};
-      case Subject::kAnsiBulletin: return {place.subject, gAnsiBulletinPath->c_str(), 1};
-      case Subject::kPlainBulletin: return {place.subject, gPlainBulletinPath->c_str(), 2};
-      case Subject::kWorkFile: return {place.subject, place.workFile, -1};
-      case Subject::kFolder: return {place.subject, ".", -1};
-      case Subject::kUnknown: break;
-    }
+  const Place* place = FindPlace(stage, file);
+  if (place == nullptr) return {};
+  switch (place->subject) {
+    case Subject::kConfiguration: return {place->subject, "zelto.cfg", -1};
+    case Subject::kUserFile: return {place->subject, gUserFilePath->c_str(), 0};
+    case Subject::kAnsiBulletin: return {place->subject, gAnsiBulletinPath->c_str(), 1};
+    case Subject::kPlainBulletin: return {place->subject, gPlainBulletinPath->c_str(), 2};
+    case Subject::kWorkFile: return {place->subject, place->workFile, -1};
+    case Subject::kFolder: return {place->subject, ".", -1};
+    case Subject::kUnknown: break;
   }
   return {};
 }

@@ -120,7 +120,8 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
       break;
     case LookupEnd::kShortRead:
       // The failure stop ends the process with the error number as status.
-      EXPECT_EXIT(lookUp(), ::testing::ExitedWithCode(100), "");
+      EXPECT_EXIT(lookUp(), ::testing::ExitedWithCode(100),
+                  "cannot read the work file .*: it ends inside a record or before it");
       break;
   }
 }
