@@ -305,8 +305,10 @@ int FinalName(const system::PathChar* path, system::Path& name) {
 }
 
 int LockFolder(system::Handle& lock) {
-  if (int error = Injected(kLockFolder); error > 0) return error;
-  return Native().lockFolder(lock);
+  int error = Injected(kLockFolder);
+  if (error <= 0) error = Native().lockFolder(lock);
+  if (std::FILE* out = gSeam->trace) std::fprintf(out, "lock-folder = %d\n", error);
+  return error;
 }
 
 constexpr system::Table kSeam = {

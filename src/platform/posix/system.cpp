@@ -226,12 +226,12 @@ bool Inherited(Handle lock) {
   return false;
 }
 
-// The folder itself is locked, so that no file of the run's own appears in
-// it; a folder the run may write but not read is locked through zelto.cfg,
-// which every run there reads.
+// The folder is locked through zelto.cfg, the one file every run in it
+// reads, whichever account runs it and whatever the folder lets that
+// account do; no file of the run's own appears among the BBS's. Opened
+// without waiting for a writer, should it be a FIFO.
 int LockFolder(Handle& lock) {
-  lock = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0 && errno == EACCES) lock = ::open("zelto.cfg", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  lock = ::open("zelto.cfg", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (lock < 0) return errno;
   if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return 0;
   int error = errno == EWOULDBLOCK && Inherited(lock) ? 0 : errno;
