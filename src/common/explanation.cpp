@@ -7,8 +7,10 @@
 #include "common/locations.hpp"
 #include "common/records.hpp"
 #include "common/work_files.hpp"
+#include "platform/cp437.hpp"
 #include "platform/decimal.hpp"
 #include "platform/file_facts.hpp"
+#include "platform/process.hpp"
 
 namespace zelto {
 namespace {
@@ -36,8 +38,13 @@ Target Find(Stage stage, int file) {
   return {};
 }
 
-// A line of text in a fixed buffer, cut short rather than overrun; it always
-// ends with its line end.
+// Where the bytes of a text come from: zelto.cfg, in code page 437 where
+// the system reads paths so, or the system, already in the encoding of the
+// words (platform/file_facts.hpp).
+enum class From : unsigned char { kConfiguration, kSystem };
+
+// Lines of text in a fixed buffer, cut short rather than overrun; they
+// always end with a line end.
 class Sentence {
  public:
   explicit Sentence(char (&buffer)[kExplanationCapacity]) : buffer_(buffer) {}
@@ -52,14 +59,27 @@ class Sentence {
     const char* end = platform::PutDecimal(digits, value);
     return Put({digits, static_cast<std::size_t>(end - digits)});
   }
+  // A mode as chmod takes it: "0444".
+  Sentence& Octal(unsigned mode) {
+    const char digits[4] = {static_cast<char>('0' + ((mode >> 9) & 7)), static_cast<char>('0' + ((mode >> 6) & 7)),
+                            static_cast<char>('0' + ((mode >> 3) & 7)), static_cast<char>('0' + (mode & 7))};
+    return Put({digits, 4});
+  }
+  // A line of its own for what to do about the failure: the first line
+  // stays as it is, and each says one thing within the 80 columns of a
+  // terminal, but for the names in it.
+  Sentence& Line() { return Put("\nzelto: "); }
   // A path in double quotes. A path is the sysop's own bytes, LF and all: a
   // control byte, a quote or a backslash is written as in C, so that the
   // explanation stays one line and says exactly which name was tried. Where
   // a backslash separates folders it is never part of a name, and stays as
-  // the sysop wrote it: "C:\BBS\users.dat".
-  Sentence& Quoted(std::string_view path) {
+  // the sysop wrote it: "C:\BBS\users.dat". Where the system reads the
+  // paths of zelto.cfg in code page 437, a byte from 0x80 up is the glyph
+  // that names the file: "M├╢rk".
+  Sentence& Quoted(std::string_view path, From from = From::kConfiguration) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const bool separator = platform::facts::BackslashSeparatesFolders();
+    const bool glyphs = from == From::kConfiguration && platform::facts::PathsInCodePage437();
     Put("\"");
     for (char c : path) {
       auto byte = static_cast<unsigned char>(c);
@@ -71,14 +91,24 @@ class Sentence {
       else if (byte < 0x20 || byte == 0x7F) {
         const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
         Put({escaped, 4});
+      } else if (byte >= 0x80 && glyphs) {
+        char glyph[4];
+        Put({glyph, platform::cp437::ToUtf8(byte, glyph)});
       } else {
         Put({&c, 1});
       }
     }
     return Put("\"");
   }
+  // The text with its line end, as standard error shows it.
   std::string_view End() {
     buffer_[length_++] = '\n';
+    return Shown();
+  }
+  // Lines that each end in their line end already, as standard error shows
+  // them; empty when there are none.
+  std::string_view Shown() {
+    length_ = platform::facts::ForStandardError(buffer_, length_, kExplanationCapacity);
     return {buffer_, length_};
   }
 
@@ -115,7 +145,7 @@ void Name(Sentence& words, const Target& target) {
       char folder[512];
       std::string_view here = platform::facts::CurrentFolder(folder, sizeof folder);
       if (here.empty()) words.Put("the current folder");
-      else words.Put("the folder ").Quoted(here);
+      else words.Put("the folder ").Quoted(here, From::kSystem);
       return;
     }
     case Subject::kUnknown: words.Put("a file"); return;
@@ -186,6 +216,10 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
     words.Put("error ").Number(static_cast<std::uint64_t>(failure.number));
     return;
   }
+  if (const std::size_t drive = platform::facts::MissingDrive(target.path)) {
+    words.Put("the drive ").Put({target.path, drive}).Put(" does not exist");
+    return;
+  }
   platform::facts::BlockedFolder blocked = platform::facts::FindBlockedFolder(failure.cause, target.path);
   const std::string_view folder(target.path, blocked.length);
   switch (blocked.trouble) {
@@ -202,15 +236,82 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
 
 bool HoldsLineFeed(const ConfiguredLine& line) { return line.view().find('\n') != std::string_view::npos; }
 
-// Longer than a path may be, before or without a NUL.
-bool CutShort(const ConfiguredLine& line) {
+// The line before its first NUL, as the path is made of it.
+std::string_view BeforeNul(const ConfiguredLine& line) {
   std::string_view text = line.view();
-  return text.substr(0, text.find('\0')).size() > kPathCapacity;
+  return text.substr(0, text.find('\0'));
 }
 
-// The usual mistake behind the failure, if one explains it.
+// Longer than a path may be, before or without a NUL.
+bool CutShort(const ConfiguredLine& line) { return BeforeNul(line).size() > kPathCapacity; }
+
+bool NotFound(const platform::Outcome& failure) {
+  return failure.number == platform::kFileNotFound || failure.number == platform::kPathNotFound;
+}
+
+// How an editor saved zelto.cfg, told by the first bytes of its first line:
+// as plain text, as UTF-8 with a byte-order mark (EF BB BF), or as UTF-16
+// (FF FE or FE FF, then each character in two bytes, one of them NUL for
+// the characters of a path).
+enum class Saving : unsigned char { kPlain, kUtf8WithMark, kUtf16Le, kUtf16Be };
+
+Saving SavingOf(const ConfiguredLine& first) {
+  const std::string_view text = first.view();
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Saving::kUtf8WithMark;
+  if (text.substr(0, 2) == "\xFF\xFE" && (text.size() == 2 || (text.size() >= 4 && text[3] == '\0')))
+    return Saving::kUtf16Le;
+  if (text.substr(0, 2) == "\xFE\xFF" && (text.size() == 2 || text[2] == '\0')) return Saving::kUtf16Be;
+  return Saving::kPlain;
+}
+
+// Whether `text` is UTF-8 with at least one character of more than one byte:
+// a name typed where UTF-8 is the system's text.
+bool MultibyteUtf8(std::string_view text) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    char32_t code = lead;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // The shortest form only, and no surrogate halves.
+    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    multibyte = true;
+    i += length;
+  }
+  return multibyte;
+}
+
+// The usual mistake behind the failure, if one explains it, on the first
+// line.
 void Hint(Sentence& words, const platform::Outcome& failure, const Target& target, Stage stage) {
   if (target.line >= 0) {
+    // A zelto.cfg in UTF-16 is told of on a line of its own; its LF bytes
+    // and its length say nothing about the lines the sysop wrote.
+    const Saving saving = SavingOf(gConfiguredLines[0]);
+    if (saving == Saving::kUtf16Le || saving == Saving::kUtf16Be) return;
     const ConfiguredLine& line = gConfiguredLines[static_cast<std::size_t>(target.line)];
     if (HoldsLineFeed(line)) {
       words.Put("; zelto.cfg has LF line ends; its lines must end with CR LF");
@@ -222,10 +323,12 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
       words.Put(" characters, and a path keeps only its first ").Number(kPathCapacity);
       return;
     }
+    // Where the system drops the spaces at the end of a name, they are not
+    // the mistake.
     std::string_view path(target.path);
-    const bool notFound = failure.number == platform::kFileNotFound || failure.number == platform::kPathNotFound;
-    if (notFound && !path.empty() && (path.front() == ' ' || path.back() == ' ')) {
-      words.Put(path.back() == ' ' ? "; the path ends in a space" : "; the path starts with a space");
+    const bool endsInASpace = !path.empty() && path.back() == ' ' && platform::facts::KeptLength(path) == path.size();
+    if (NotFound(failure) && !path.empty() && (path.front() == ' ' || endsInASpace)) {
+      words.Put(endsInASpace ? "; the path ends in a space" : "; the path starts with a space");
       words.Put(", which is part of the name");
       return;
     }
@@ -260,8 +363,117 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
       stage == Stage::kConfiguration) {
     char folder[512];
     std::string_view here = platform::facts::CurrentFolder(folder, sizeof folder);
-    if (!here.empty()) words.Put("; zelto reads zelto.cfg in the current folder, ").Quoted(here);
+    if (!here.empty()) words.Put("; zelto reads zelto.cfg in the current folder, ").Quoted(here, From::kSystem);
   }
+}
+
+// Who keeps a bulletin from the run: "zelto runs as nobody; the bulletin
+// belongs to root, mode 0444".
+void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target& target) {
+  namespace facts = platform::facts;
+  if (failure.cause <= 0 || facts::ProtectionOf(target.path) != facts::KernelProtection::kNone) return;
+  char names[512];
+  const facts::Refused refused = facts::WhyRefused(failure.cause, target.path, names, sizeof names);
+  auto folder = [&words, &refused]() {
+    char here[512];
+    if (!refused.folder.empty()) {
+      words.Put("the folder ").Quoted(refused.folder);
+    } else if (std::string_view current = facts::CurrentFolder(here, sizeof here); !current.empty()) {
+      words.Put("the folder ").Quoted(current, From::kSystem);
+    } else {
+      words.Put("the current folder");
+    }
+  };
+  switch (refused.kind) {
+    case facts::Refusal::kOwnerAndMode:
+      words.Line().Put("zelto runs as ").Put(refused.account).Put("; ");
+      if (refused.ofFolder) folder();
+      else words.Put("the bulletin");
+      words.Put(" belongs to ").Put(refused.owner);
+      if (!refused.group.empty()) words.Put(" and the group ").Put(refused.group);
+      words.Put(", mode ").Octal(refused.mode);
+      return;
+    case facts::Refusal::kReadOnlyAttribute:
+      words.Line().Put("the bulletin has the read-only attribute; attrib -r takes it off");
+      return;
+    case facts::Refusal::kHeldOpen:
+      words.Line().Put("another program holds the bulletin open, letting no other write it");
+      return;
+    case facts::Refusal::kPermissions:
+      words.Line().Put("zelto runs as ").Put(refused.account).Put("; the permissions of ");
+      if (refused.ofFolder) {
+        folder();
+        words.Put(" do not let that account make files in it");
+      } else {
+        words.Put("the bulletin do not let that account write it");
+      }
+      return;
+    case facts::Refusal::kUnknown: return;
+  }
+}
+
+// What to do about the failure, when the mistake behind it is a usual one,
+// on lines of their own after the first.
+void Advice(Sentence& words, const platform::Outcome& failure, const Target& target, Stage stage) {
+  if (target.line >= 0 && NotFound(failure)) {
+    const ConfiguredLine& line = gConfiguredLines[static_cast<std::size_t>(target.line)];
+    const Saving saving = SavingOf(gConfiguredLines[0]);
+    if (target.line == 0 && saving != Saving::kPlain) {
+      words.Line().Put("zelto.cfg was saved as ");
+      switch (saving) {
+        case Saving::kUtf8WithMark: words.Put("UTF-8 with BOM, whose bytes begin line 1;"); break;
+        case Saving::kUtf16Le: words.Put("UTF-16 LE, whose NUL bytes cut the path short;"); break;
+        case Saving::kUtf16Be: words.Put("UTF-16 BE, whose NUL bytes cut the path short;"); break;
+        case Saving::kPlain: break;
+      }
+      words.Line().Put("save it as plain text (ANSI, or code page 437) with CR LF line ends");
+      return;
+    }
+    // The bytes of a name typed in UTF-8 are other characters in code page
+    // 437, and so another name.
+    if (platform::facts::PathsInCodePage437() && MultibyteUtf8(BeforeNul(line))) {
+      words.Line().Put("line ").Number(static_cast<std::uint64_t>(target.line + 1));
+      words.Put(" of zelto.cfg is UTF-8 text, but zelto reads code page 437;");
+      words.Line().Put("save it in code page 437 (OEM-US) to name ").Quoted(BeforeNul(line), From::kSystem);
+      return;
+    }
+  }
+  if (failure.cause > 0 && platform::facts::MissingDrive(target.path) != 0) {
+    words.Line().Put("a mapped network drive is there only for the logon that mapped it;");
+    words.Line().Put("for a scheduled task, name the share itself: \\\\server\\share\\...");
+    return;
+  }
+  const bool bulletin = target.subject == Subject::kPlainBulletin || target.subject == Subject::kAnsiBulletin;
+  if (bulletin && failure.op == platform::Op::kCreate && failure.number == platform::kAccessDenied) {
+    WhoMayWrite(words, failure, target);
+    return;
+  }
+  if (target.subject == Subject::kConfiguration && failure.number == platform::kFileNotFound &&
+      stage == Stage::kConfiguration) {
+    char name[256];
+    const std::string_view like = platform::facts::LookAlike("zelto.cfg", name, sizeof name);
+    if (like.empty()) return;
+    words.Line().Quoted(like, From::kSystem);
+    words.Put(like.size() > 9 ? " is here (Windows hides \".txt\"); rename it zelto.cfg"
+                              : " is here; rename it zelto.cfg, all in lower case");
+  }
+}
+
+// The note on a bulletin's path that names another file than the sysop
+// meant: a space at either end, kept in the name, or a path cut at 79.
+void Note(Sentence& words, int number, const ConfiguredLine& line, std::string_view path, const char* bulletin) {
+  if (path.empty()) return;
+  const std::string_view kept = path.substr(0, platform::facts::KeptLength(path));
+  const bool cut = CutShort(line);
+  const bool starts = path.front() == ' ';
+  const bool ends = !kept.empty() && kept.back() == ' ';
+  if (!cut && !starts && !ends) return;
+  words.Put("zelto: note: line ").Number(static_cast<std::uint64_t>(number)).Put(" of zelto.cfg ");
+  if (cut) words.Put("is longer than ").Number(kPathCapacity).Put(" characters");
+  else if (starts && ends) words.Put("starts and ends with a space");
+  else if (starts) words.Put("starts with a space");
+  else words.Put("ends in a space");
+  words.Put("; the ").Put(bulletin).Put(" bulletin was written as ").Quoted(kept).Put("\n");
 }
 
 }  // namespace
@@ -285,7 +497,21 @@ std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, i
   words.Put(": ");
   Reason(words, failure, target, stage);
   Hint(words, failure, target, stage);
+  Advice(words, failure, target, stage);
   return words.End();
+}
+
+std::string_view NoteLikelyMistakes(char (&buffer)[kExplanationCapacity]) {
+  Sentence words(buffer);
+  Note(words, 2, gConfiguredLines[1], gAnsiBulletinPath->c_str(), "ANSI");
+  Note(words, 3, gConfiguredLines[2], gPlainBulletinPath->c_str(), "plain");
+  return words.Shown();
+}
+
+void WriteNotes() {
+  char buffer[kExplanationCapacity];
+  const std::string_view notes = NoteLikelyMistakes(buffer);
+  if (!notes.empty()) platform::process::WriteStandardError(notes);
 }
 
 }  // namespace zelto

@@ -1,10 +1,16 @@
-// The failure explained in words: the one line on standard error that
-// follows the failure report, for the sysop who has no table of error
-// numbers at hand. It names what failed, with its path, says why in the
-// system's own words, and points out the mistake behind it when it is one
-// of the usual ones (LF line ends in zelto.cfg, a path cut at 79
-// characters, a user file that is not whole records, a read-only user
-// file).
+// The failure explained in words: the line on standard error that follows
+// the failure report, for the sysop who has no table of error numbers at
+// hand. It names what failed, with its path, says why in the system's own
+// words, and points out the mistake behind it when it is one of the usual
+// ones (LF line ends in zelto.cfg, a path cut at 79 characters, a user file
+// that is not whole records, a read-only user file). When zelto can also
+// say what to do about it (a zelto.cfg saved as UTF-8 with BOM or as
+// UTF-16, a path typed in UTF-8 where paths are code page 437, a missing
+// drive, a bulletin the run may not write, a zelto.cfg under another name),
+// that follows on lines of their own, each beginning "zelto: ".
+//
+// And the notes of a complete run: a bulletin written under a name that is
+// likely not the one meant.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +28,14 @@ inline constexpr std::size_t kExplanationCapacity = 1024;
 // configured paths. Looks at the files concerned, and changes nothing.
 std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, int file,
                                 char (&buffer)[kExplanationCapacity]);
+
+// One line for each bulletin whose path in zelto.cfg starts or ends with a
+// space that the name keeps, or is longer than 79 characters: "zelto: note:
+// line 3 of zelto.cfg ends in a space; the plain bulletin was written as
+// "top15.txt "\n". Empty when there is none.
+std::string_view NoteLikelyMistakes(char (&buffer)[kExplanationCapacity]);
+
+// The notes, if any, on standard error: called at the end of a complete run.
+void WriteNotes();
 
 }  // namespace zelto

@@ -3,6 +3,7 @@
 #include "bulletin/bulletin_stage.hpp"
 #include "common/census.hpp"
 #include "common/configuration.hpp"
+#include "common/explanation.hpp"
 #include "common/failure.hpp"
 #include "platform/console.hpp"
 #include "platform/folder_lock.hpp"
@@ -39,6 +40,7 @@ void RunSequence() {
   Banner();
   BulletinStage();
   CleanUpStage();
+  WriteNotes();
 }
 
 }  // namespace zelto

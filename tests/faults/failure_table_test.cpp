@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sys/mount.h>
@@ -89,6 +90,42 @@ void Configure(Setting& s, const std::string& users, const std::string& ansi, co
 // A folder whose name, with "/users.dat" after it, makes a path of 80
 // characters: the path zelto uses lacks the last "t".
 const std::string kLongFolder(70, 'b');
+
+// The name that /etc/passwd or /etc/group gives a number, as the words of a
+// refused bulletin name an account: "user 65534" when it has none.
+std::string AccountName(const char* file, const char* kind, unsigned number) {
+  std::ifstream accounts(file);
+  std::string line;
+  while (std::getline(accounts, line)) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::size_t third = line.find(':', second + 1);
+    if (line.substr(second + 1, third - second - 1) == std::to_string(number)) return line.substr(0, first);
+  }
+  return std::string(kind) + " " + std::to_string(number);
+}
+
+// The account that a row run unprivileged is, and the owner and group of
+// the files the suite makes.
+std::string RunAccount() {
+  return AccountName("/etc/passwd", "user", ::geteuid() == 0 ? kNobody : static_cast<unsigned>(::geteuid()));
+}
+std::string FileOwner() { return AccountName("/etc/passwd", "user", static_cast<unsigned>(::geteuid())); }
+std::string FileGroup() { return AccountName("/etc/group", "group", static_cast<unsigned>(::getegid())); }
+
+// zelto.cfg as an editor saves it in UTF-16, its mark first: each character
+// in two bytes, little-endian or big-endian.
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) {
+    bytes += bigEndian ? '\0' : c;
+    bytes += bigEndian ? c : '\0';
+  }
+  return bytes;
+}
+
+const std::string kSaveAsPlainText = "\nzelto: save it as plain text (ANSI, or code page 437) with CR LF line ends";
 
 const Row kRows[] = {
     // The configuration file.
@@ -203,6 +240,77 @@ const Row kRows[] = {
      "cannot open the user file \"users.dat \": No such file or directory; the path ends in a space, which is part "
      "of the name",
      kNone},
+    // zelto.cfg saved by an editor as UTF-8 with a byte-order mark, or as
+    // UTF-16: the path of line 1 begins with the mark, or ends at the first
+    // NUL byte.
+    {"ConfigSavedAsUtf8WithBom",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", "\xEF\xBB\xBF" + Config("users.dat", "ansi.txt", "plain.txt"));
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file \"\xEF\xBB\xBFusers.dat\": No such file or directory\nzelto: zelto.cfg was saved as "
+     "UTF-8 with BOM, whose bytes begin line 1;" + kSaveAsPlainText,
+     kNone},
+    {"ConfigSavedAsUtf16Le",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", Utf16(Config("users.dat", "ansi.txt", "plain.txt"), false));
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file \"\xFF\xFEu\": No such file or directory\nzelto: zelto.cfg was saved as UTF-16 LE, "
+     "whose NUL bytes cut the path short;" + kSaveAsPlainText,
+     kNone},
+    {"ConfigSavedAsUtf16Be",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", Utf16(Config("users.dat", "ansi.txt", "plain.txt"), true));
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file \"\xFE\xFF\": No such file or directory\nzelto: zelto.cfg was saved as UTF-16 BE, "
+     "whose NUL bytes cut the path short;" + kSaveAsPlainText,
+     kNone},
+    // zelto.cfg under a name that is not quite its own.
+    {"ConfigNamedInCapitals",
+     [](Setting& s) { fs::rename(s.folder / "zelto.cfg", s.folder / "ZELTO.CFG"); return ""; }, 2,
+     Report(2, "0001:0101"),
+     "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, "
+     "\"{folder}\"\nzelto: \"ZELTO.CFG\" is here; rename it zelto.cfg, all in lower case",
+     kNone},
+    {"ConfigWithAHiddenTxt",
+     [](Setting& s) { fs::rename(s.folder / "zelto.cfg", s.folder / "zelto.cfg.txt"); return ""; }, 2,
+     Report(2, "0001:0101"),
+     "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, "
+     "\"{folder}\"\nzelto: \"zelto.cfg.txt\" is here (Windows hides \".txt\"); rename it zelto.cfg",
+     kNone},
+    // A complete run whose bulletin has a name that is likely not the one
+    // meant: the run as it is, and a note on standard error.
+    {"PlainBulletinNameEndsInASpace", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "plain.txt "); return ""; },
+     0, "", "note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"plain.txt \"", kNone},
+    {"AnsiBulletinNameStartsWithASpace",
+     [](Setting& s) { Configure(s, "users.dat", " ansi.txt", "plain.txt"); return ""; }, 0, "",
+     "note: line 2 of zelto.cfg starts with a space; the ANSI bulletin was written as \" ansi.txt\"", kNone},
+    {"BothBulletinNamesWithSpaces",
+     [](Setting& s) { Configure(s, "users.dat", " ansi.txt ", "plain.txt "); return ""; }, 0, "",
+     "note: line 2 of zelto.cfg starts and ends with a space; the ANSI bulletin was written as \" ansi.txt \"\n"
+     "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"plain.txt \"",
+     kNone},
+    {"PlainBulletinPathCutAt79",
+     [](Setting& s) { Configure(s, "users.dat", "ansi.txt", std::string(85, 'p')); return ""; }, 0, "",
+     "note: line 3 of zelto.cfg is longer than 79 characters; the plain bulletin was written as \"" +
+         std::string(79, 'p') + "\"",
+     kNone},
+    // Spaces inside a name, and a user file found under a name with one at
+    // its end, are what the sysop wrote: no note.
+    {"BulletinNamesWithSpacesInside",
+     [](Setting& s) { Configure(s, "users.dat", "top 15.ans", "top 15.txt"); return ""; }, 0, "", "", kNone},
+    {"UserFileFoundWithASpaceAtItsEnd",
+     [](Setting& s) {
+       fs::rename(s.folder / "users.dat", s.folder / "users.dat ");
+       Configure(s, "users.dat ", "ansi.txt", "plain.txt");
+       return "";
+     },
+     0, "", "", kNone},
     // The work files.
     // Standard input, output and error, the folder's lock, the user file: the
     // first work file finds no handle.
@@ -273,7 +381,34 @@ const Row kRows[] = {
        return "";
      },
      5, Report(5, "000D:0102"),
-     "cannot create the plain bulletin \"plain.txt\": Permission denied", kAllWorkFiles},
+     "cannot create the plain bulletin \"plain.txt\": Permission denied\nzelto: zelto runs as " + RunAccount() +
+         "; the bulletin belongs to " + FileOwner() + ", mode 0444",
+     kAllWorkFiles},
+    // Who may write the bulletin: its group, which the run is not in.
+    {"AnsiBulletinOnlyItsGroupMayWrite",
+     [](Setting& s) {
+       OpenToAnyone(s);
+       WriteFile(s.folder / "ansi.txt", "old bulletin\r\n");
+       Mode(s.folder / "ansi.txt", 0464);
+       return "";
+     },
+     5, Report(5, "000E:0102"),
+     "cannot create the ANSI bulletin \"ansi.txt\": Permission denied\nzelto: zelto runs as " + RunAccount() +
+         "; the bulletin belongs to " + FileOwner() + " and the group " + FileGroup() + ", mode 0464",
+     kAllWorkFiles},
+    // No bulletin yet, in a folder where the run may not make one.
+    {"PlainBulletinInAFolderNotWritable",
+     [](Setting& s) {
+       OpenToAnyone(s);
+       fs::create_directory(s.folder / "bulletins");
+       Mode(s.folder / "bulletins", 0755);
+       Configure(s, "users.dat", "ansi.txt", "bulletins/plain.txt");
+       return "";
+     },
+     5, Report(5, "000D:0102"),
+     "cannot create the plain bulletin \"bulletins/plain.txt\": Permission denied\nzelto: zelto runs as " +
+         RunAccount() + "; the folder \"bulletins\" belongs to " + FileOwner() + ", mode 0755",
+     kAllWorkFiles},
     {"PlainBulletinOnAFullDevice", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "/dev/full"); return ""; }, 101,
      Report(101, "000D:0104"),
      "cannot write the plain bulletin \"/dev/full\": No space left on device", kAllWorkFiles},

@@ -50,18 +50,24 @@ Outcome SystemFailure(int error, Op op, const system::PathChar*) {
   return {MapSystemError(static_cast<DWORD>(error)), op, error};
 }
 
+// In the language of the system, as UTF-8: the words of a failure are made
+// in UTF-8 and shown in the console's own code page (platform/file_facts.hpp).
 const char* SystemDescription(int error) {
   // One description at a time: the run has one thread, and its failure one line.
-  static char text[512];
-  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  static wchar_t wide[512];
+  static char text[4 * 512];
+  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(error), 0, wide, 512, nullptr);
   // The system's sentence ends in a full stop and a line end; the words of
   // the failure go on after it.
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' ||
-                        text[length - 1] == '.'))
+  while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' || wide[length - 1] == L' ' ||
+                        wide[length - 1] == L'.'))
     --length;
-  if (length == 0) return "an error that Windows has no words for";
-  text[length] = '\0';
+  const int bytes = length == 0 ? 0
+                                : ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text,
+                                                        static_cast<int>(sizeof text - 1), nullptr, nullptr);
+  if (bytes <= 0) return "an error that Windows has no words for";
+  text[bytes] = '\0';
   return text;
 }
 

@@ -1,0 +1,89 @@
+// The notes of a complete run: a bulletin's path in zelto.cfg that starts
+// or ends with a space, kept in the name, or that is longer than 79
+// characters and so cut, gets one line on standard error that says which
+// line it is and what name the bulletin was written under. Any other
+// configuration gets no note at all, so that a complete run with ordinary
+// paths still writes nothing on standard error.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/configuration.hpp"
+#include "common/explanation.hpp"
+
+namespace zelto::testing {
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+  const char* name;
+  std::string lines[3];  // zelto.cfg: the user file, the ANSI bulletin, the plain bulletin
+  std::string notes;          // the whole of what the notes write
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+ConfiguredLine Line(std::string_view text) {
+  ConfiguredLine line;
+  line.length = static_cast<std::uint8_t>(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) line.text[i] = text[i];
+  return line;
+}
+
+const std::string k79(79, 'p');
+
+const Case kCases[] = {
+    {"OrdinaryPaths", {"users.dat", "top15.ans", "top15.txt"}, ""},
+    {"BothToStandardOutput", {"users.dat", "", ""}, ""},
+    {"ASpaceInsideTheName", {"users.dat", "top 15.ans", "my bulletins/top 15.txt"}, ""},
+    // The user file was found under the name as it is: it is the sysop's.
+    {"UserFileNameWithSpaces", {" users.dat ", "top15.ans", "top15.txt"}, ""},
+    {"PlainBulletinEndsInASpace", {"users.dat", "top15.ans", "top15.txt "},
+     "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"top15.txt \"\n"},
+    {"AnsiBulletinStartsWithASpace", {"users.dat", " top15.ans", "top15.txt"},
+     "zelto: note: line 2 of zelto.cfg starts with a space; the ANSI bulletin was written as \" top15.ans\"\n"},
+    {"AnsiBulletinStartsAndEndsWithASpace", {"users.dat", " top15.ans  ", "top15.txt"},
+     "zelto: note: line 2 of zelto.cfg starts and ends with a space; the ANSI bulletin was written as "
+     "\" top15.ans  \"\n"},
+    {"BothBulletins", {"users.dat", "top15.ans ", " top15.txt"},
+     "zelto: note: line 2 of zelto.cfg ends in a space; the ANSI bulletin was written as \"top15.ans \"\n"
+     "zelto: note: line 3 of zelto.cfg starts with a space; the plain bulletin was written as \" top15.txt\"\n"},
+    {"APathOfOnlyASpace", {"users.dat", "top15.ans", " "},
+     "zelto: note: line 3 of zelto.cfg starts and ends with a space; the plain bulletin was written as \" \"\n"},
+    {"PlainBulletinOf79Characters", {"users.dat", "top15.ans", k79}, ""},
+    {"PlainBulletinOf80Characters", {"users.dat", "top15.ans", k79 + "x"},
+     "zelto: note: line 3 of zelto.cfg is longer than 79 characters; the plain bulletin was written as \"" + k79 +
+         "\"\n"},
+    // Cut, a space or not at the cut: the length is the mistake, and the
+    // name says the rest.
+    {"AnsiBulletinCutAfterASpace", {"users.dat", std::string(78, 'a') + " ansi", "top15.txt"},
+     "zelto: note: line 2 of zelto.cfg is longer than 79 characters; the ANSI bulletin was written as \"" +
+         std::string(78, 'a') + " \"\n"},
+    // The path ends at its NUL: what comes after is never part of the name.
+    {"SpaceAfterANul", {"users.dat", "top15.ans\0 "s, "top15.txt"}, ""},
+    {"LongAfterANul", {"users.dat", "top15.ans", "top15.txt\0"s + std::string(90, 'x')}, ""},
+    {"SpaceBeforeANul", {"users.dat", "top15.ans", "top15.txt \0rest"s},
+     "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"top15.txt \"\n"},
+    // Control bytes in the name are shown as in C, as in the failure's words.
+    {"SpaceAndATab", {"users.dat", "top15.ans", "top\t15.txt "},
+     "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"top\\t15.txt \"\n"},
+};
+
+class Notes : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Notes, SayWhichLineAndWhatName) {
+  const Case& c = GetParam();
+  for (std::size_t i = 0; i < 3; ++i) gConfiguredLines[i] = Line(c.lines[i]);
+  gUserFilePath = BindPath(gConfiguredLines[0]);
+  gAnsiBulletinPath = BindPath(gConfiguredLines[1]);
+  gPlainBulletinPath = BindPath(gConfiguredLines[2]);
+  char buffer[kExplanationCapacity];
+  EXPECT_EQ(NoteLikelyMistakes(buffer), c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Notes, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace zelto::testing
