@@ -16,9 +16,11 @@
  *     reading it back;
  *   - every work file made fresh: the old name unlinked, the file opened with
  *     O_CREAT|O_EXCL|O_NOFOLLOW;
- *   - each bulletin written to a hidden file beside it, given the old one's
- *     owner and mode when it replaces one, fsync'd, and renamed over it;
- *   - the eight work files deleted.
+ *   - each bulletin's folder listed for files written aside by a killed
+ *     run, the bulletin written to a hidden file beside it, locked (flock),
+ *     given the old one's owner and mode when it replaces one, fsync'd,
+ *     renamed over it, and its folder fsync'd;
+ *   - the eight work files deleted and the current folder fsync'd.
  *
  * The work files go through a buffer of zelto's record-file size, 41,984
  * bytes: read in pieces of that size, written in the most whole records that
@@ -26,6 +28,7 @@
  * file is read up to that size, with no read past its end. Nothing is mapped.
  * Exit status 1 with a message on the first failure. */
 #define _DEFAULT_SOURCE
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -114,6 +117,22 @@ static void WriteFresh(const char* path, size_t count, size_t size) {
   Close(fd);
 }
 
+/* Puts a folder's entries on disk. */
+static void SyncFolder(const char* path) {
+  int fd = open(path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0 || fsync(fd) != 0) Die(path);
+  Close(fd);
+}
+
+/* Reads a folder's entries through, as a run looks for files left aside. */
+static void ListFolder(const char* path) {
+  DIR* folder = opendir(path);
+  if (folder == NULL) Die(path);
+  while (readdir(folder) != NULL) {
+  }
+  closedir(folder);
+}
+
 static void ReplaceWhole(const char* path, size_t length) {
   struct stat old;
   int exists = stat(path, &old) == 0;
@@ -121,9 +140,12 @@ static void ReplaceWhole(const char* path, size_t length) {
   char aside[4096];
   const char* slash = strrchr(path, '/');
   int folder = slash == NULL ? 0 : (int)(slash - path) + 1;
+  char holder[4096];
+  snprintf(holder, sizeof holder, "%.*s", folder > 0 ? folder : 1, folder > 0 ? path : ".");
+  ListFolder(holder);
   snprintf(aside, sizeof aside, "%.*s.%s.floor-%ld", folder, path, path + folder, (long)getpid());
   int fd = open(aside, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, exists ? 0600 : 0666);
-  if (fd < 0) Die(aside);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) Die(aside);
   if (exists) {
     (void)fchown(fd, old.st_uid, old.st_gid);
     (void)fchmod(fd, old.st_mode & 07777);
@@ -132,6 +154,7 @@ static void ReplaceWhole(const char* path, size_t length) {
   if (fsync(fd) != 0) Die("fsync");
   Close(fd);
   if (rename(aside, path) != 0) Die(path);
+  SyncFolder(holder);
 }
 
 /* The three lines of zelto.cfg: each ends at CR, an LF after it dropped. */
@@ -225,5 +248,6 @@ int main(void) {
 
   for (size_t i = 0; i < sizeof kWorkFiles / sizeof kWorkFiles[0]; ++i)
     if (unlink(kWorkFiles[i]) != 0) Die(kWorkFiles[i]);
+  SyncFolder(".");
   return 0;
 }

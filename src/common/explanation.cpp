@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/configuration.hpp"
+#include "common/locations.hpp"
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/decimal.hpp"
@@ -11,46 +12,6 @@
 
 namespace zelto {
 namespace {
-
-// The files a failure can concern. A bulletin and the user file are known by
-// their configured paths; the work files by their fixed names.
-enum class Subject : unsigned char { kUnknown, kConfiguration, kUserFile, kAnsiBulletin, kPlainBulletin, kWorkFile };
-
-struct Place {
-  Stage stage;
-  int file;
-  Subject subject;
-  const char* workFile;
-};
-
-// Every file number of every stage, as the stages number them in Check().
-// The clean-up's files are the work files in their order, found apart.
-constexpr Place kPlaces[] = {
-    {Stage::kConfiguration, 1, Subject::kConfiguration, nullptr},
-    {Stage::kCensus, 1, Subject::kUserFile, nullptr},
-    {Stage::kUploadExtraction, 1, Subject::kWorkFile, work_file::kUploadStats},
-    {Stage::kUploadExtraction, 2, Subject::kUserFile, nullptr},
-    {Stage::kCallExtraction, 1, Subject::kWorkFile, work_file::kCallStats},
-    {Stage::kCallExtraction, 2, Subject::kUserFile, nullptr},
-    {Stage::kPostExtraction, 1, Subject::kWorkFile, work_file::kPostStats},
-    {Stage::kPostExtraction, 2, Subject::kUserFile, nullptr},
-    {Stage::kRunSequence, 1, Subject::kUserFile, nullptr},
-    {Stage::kUploadRanking, 1, Subject::kWorkFile, work_file::kUploadStats},
-    {Stage::kUploadRanking, 2, Subject::kWorkFile, work_file::kUploadRanking},
-    {Stage::kCallRanking, 1, Subject::kWorkFile, work_file::kCallStats},
-    {Stage::kCallRanking, 2, Subject::kWorkFile, work_file::kCallRanking},
-    {Stage::kPostRanking, 1, Subject::kWorkFile, work_file::kPostStats},
-    {Stage::kPostRanking, 2, Subject::kWorkFile, work_file::kPostRanking},
-    {Stage::kTotals, 1, Subject::kWorkFile, work_file::kTotals},
-    {Stage::kTotals, 2, Subject::kWorkFile, work_file::kUploadRanking},
-    {Stage::kTotals, 3, Subject::kWorkFile, work_file::kCallRanking},
-    {Stage::kTotals, 4, Subject::kWorkFile, work_file::kPostRanking},
-    {Stage::kTopFifteen, 1, Subject::kWorkFile, work_file::kTotals},
-    {Stage::kTopFifteen, 2, Subject::kWorkFile, work_file::kTopFifteen},
-    {Stage::kBulletinLoad, 1, Subject::kWorkFile, work_file::kTopFifteen},
-    {Stage::kPlainBulletin, 1, Subject::kPlainBulletin, nullptr},
-    {Stage::kAnsiBulletin, 1, Subject::kAnsiBulletin, nullptr},
-};
 
 // The file of a failure: what it is, its path, and the line of zelto.cfg
 // that names it (-1 for a file of fixed name).
@@ -61,21 +22,16 @@ struct Target {
 };
 
 Target Find(Stage stage, int file) {
-  if (stage == Stage::kCleanUp) {
-    if (file >= 1 && file <= static_cast<int>(std::size(work_file::kWorkFiles)))
-      return {Subject::kWorkFile, work_file::kWorkFiles[file - 1], -1};
-    return {};
-  }
-  for (const Place& place : kPlaces) {
-    if (place.stage != stage || place.file != file) continue;
-    switch (place.subject) {
-      case Subject::kConfiguration: return {place.subject, "zelto.cfg", -1};
-      case Subject::kUserFile: return {place.subject, gUserFilePath->c_str(), 0};
-      case Subject::kAnsiBulletin: return {place.subject, gAnsiBulletinPath->c_str(), 1};
-      case Subject::kPlainBulletin: return {place.subject, gPlainBulletinPath->c_str(), 2};
-      case Subject::kWorkFile: return {place.subject, place.workFile, -1};
-      case Subject::kUnknown: break;
-    }
+  const Place* place = FindPlace(stage, file);
+  if (place == nullptr) return {};
+  switch (place->subject) {
+    case Subject::kConfiguration: return {place->subject, "zelto.cfg", -1};
+    case Subject::kUserFile: return {place->subject, gUserFilePath->c_str(), 0};
+    case Subject::kAnsiBulletin: return {place->subject, gAnsiBulletinPath->c_str(), 1};
+    case Subject::kPlainBulletin: return {place->subject, gPlainBulletinPath->c_str(), 2};
+    case Subject::kWorkFile: return {place->subject, place->workFile, -1};
+    case Subject::kFolder: return {place->subject, ".", -1};
+    case Subject::kUnknown: break;
   }
   return {};
 }
@@ -140,6 +96,8 @@ const char* Verb(platform::Op op) {
     case platform::Op::kEndOfFile: return "find the end of";
     case platform::Op::kClose: return "close";
     case platform::Op::kDelete: return "delete";
+    case platform::Op::kSync: return "put on disk";
+    case platform::Op::kNone: break;
   }
   return "use";
 }
@@ -153,6 +111,13 @@ void Name(Sentence& words, const Target& target) {
     case Subject::kAnsiBulletin: words.Put("the ANSI bulletin "); break;
     case Subject::kPlainBulletin: words.Put("the plain bulletin "); break;
     case Subject::kWorkFile: words.Put("the work file "); break;
+    case Subject::kFolder: {
+      char folder[512];
+      std::string_view here = platform::facts::CurrentFolder(folder, sizeof folder);
+      if (here.empty()) words.Put("the current folder");
+      else words.Put("the folder ").Quoted(here);
+      return;
+    }
     case Subject::kUnknown: words.Put("a file"); return;
   }
   if (!stream) words.Quoted(target.path);
@@ -210,6 +175,11 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
       words.Put(" was closed when zelto started");
       return;
     case platform::kCauseAlreadyOpen: words.Put("it is open already"); return;
+    case platform::kCauseNotGiven: words.Put("it names a descriptor that zelto was not given open"); return;
+    case platform::kCauseLocked:
+      words.Put("another run in it has held its lock for a minute; a run stopped with Ctrl-Z, or one waiting for");
+      words.Put(" a file it cannot reach, holds it for as long as it is there");
+      return;
     default: break;
   }
   if (failure.cause <= 0) {
@@ -260,6 +230,20 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
       return;
     }
   }
+  const bool bulletin = target.subject == Subject::kPlainBulletin || target.subject == Subject::kAnsiBulletin;
+  if (bulletin && failure.op == platform::Op::kCreate && failure.number == platform::kAccessDenied) {
+    switch (platform::facts::ProtectionOf(target.path)) {
+      case platform::facts::KernelProtection::kLink:
+        words.Put("; it is a link that another account made in a folder where every account may write, which");
+        words.Put(" the kernel does not let this run follow (fs.protected_symlinks)");
+        return;
+      case platform::facts::KernelProtection::kFile:
+        words.Put("; it belongs to another account, in a folder where every account may write, and the kernel");
+        words.Put(" does not let this run write it there (fs.protected_regular)");
+        return;
+      case platform::facts::KernelProtection::kNone: break;
+    }
+  }
   if (target.subject == Subject::kUserFile) {
     const bool refused = failure.number == platform::kAccessDenied || failure.number == platform::kWriteProtected;
     if (failure.op == platform::Op::kOpen && refused && platform::facts::ReadableButNotWritable(target.path)) {
@@ -286,8 +270,18 @@ std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, i
                                 char (&buffer)[kExplanationCapacity]) {
   const Target target = Find(stage, file);
   Sentence words(buffer);
-  words.Put("zelto: cannot ").Put(Verb(failure.op)).Put(" ");
-  Name(words, target);
+  words.Put("zelto: cannot ");
+  if (stage == Stage::kFolderLock) {
+    words.Put("lock ");
+    Name(words, target);
+  } else if (failure.op == platform::Op::kSync) {
+    words.Put("put ");
+    Name(words, target);
+    words.Put(" on disk");
+  } else {
+    words.Put(Verb(failure.op)).Put(" ");
+    Name(words, target);
+  }
   words.Put(": ");
   Reason(words, failure, target, stage);
   Hint(words, failure, target, stage);

@@ -15,6 +15,7 @@
 namespace zelto {
 
 enum class Stage : std::uint16_t {
+  kFolderLock = 0x0000,  // before the first stage: one run per folder
   kConfiguration = 0x0001,
   kCensus = 0x0002,
   kUploadExtraction = 0x0003,

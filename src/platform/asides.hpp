@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 #include "platform/system.hpp"
 
@@ -24,5 +25,9 @@ Aside& Entry(int number);
 int Free();
 // Removes the file of an entry, if pending. Safe in a signal handler.
 void Remove(int number);
+
+// The folder that holds `path`, as a path of its own ("." for a bare
+// name); gives the length of the folder part of `path`.
+std::size_t FolderOf(const system::Path& path, system::Path& folder);
 
 }  // namespace zelto::platform::asides

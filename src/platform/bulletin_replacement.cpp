@@ -49,6 +49,64 @@ bool AsideName(const system::Path& final, unsigned attempt, system::Path& name) 
   return true;
 }
 
+// Removes what earlier runs, killed before they could, left of their work
+// on the bulletin `final`: its files written aside that no run holds
+// locked. A run still writing one holds it locked to its end, whichever
+// board it is.
+struct Sweep {
+  const system::PathChar* base;  // the bulletin's name, as its asides carry it
+  std::size_t baseLength;
+  std::size_t folderLength;
+  const system::Path* final;
+};
+
+bool HasSuffix(const system::PathChar* rest) {
+  for (const char* c = ".zelto-"; *c != '\0'; ++c, ++rest)
+    if (*rest != static_cast<system::PathChar>(*c)) return false;
+  int groups = 0;
+  for (bool digits = false;; ++rest) {
+    if (*rest >= '0' && *rest <= '9') {
+      digits = true;
+      continue;
+    }
+    if (!digits) return false;
+    ++groups;
+    if (*rest == 0) return groups == 2;
+    if (*rest != '-' || groups == 2) return false;
+    digits = false;
+  }
+}
+
+void SweepEntry(const system::PathChar* name, void* context) {
+  const Sweep& sweep = *static_cast<const Sweep*>(context);
+  if (name[0] != '.' || Length(name) <= sweep.baseLength + 1) return;
+  for (std::size_t i = 0; i < sweep.baseLength; ++i)
+    if (name[1 + i] != sweep.base[i]) return;
+  if (!HasSuffix(name + 1 + sweep.baseLength)) return;
+  system::Path left;
+  const std::size_t nameLength = Length(name);
+  if (sweep.folderLength + nameLength >= system::kPathMax) return;
+  std::memcpy(left.text, sweep.final->text, sweep.folderLength * sizeof(system::PathChar));
+  std::memcpy(left.text + sweep.folderLength, name, (nameLength + 1) * sizeof(system::PathChar));
+  system::Facts facts;
+  if (system::Calls().factsAt(left.text, system::Follow::kNo, facts) != 0 || facts.kind != system::Kind::kRegular)
+    return;
+  system::Handle file{};
+  if (system::Retry(system::Calls().open, left.text, system::Access::kRead, file) != 0) return;
+  const bool abandoned = system::Calls().lockFile(file) == 0;
+  (void)system::Calls().close(file);
+  if (abandoned) (void)system::Calls().remove(left.text);
+}
+
+void SweepAsides(const system::Path& final) {
+  system::Path folder;
+  const std::size_t length = asides::FolderOf(final, folder);
+  std::size_t baseLength = Length(final.text + length);
+  if (baseLength > 200) baseLength = 200;
+  Sweep sweep{final.text + length, baseLength, length, &final};
+  (void)system::Calls().listFolder(folder.text, SweepEntry, &sweep);
+}
+
 }  // namespace
 
 asides::Aside& asides::Entry(int number) { return gAsides->list[number - 1]; }
@@ -60,19 +118,41 @@ void asides::Remove(int number) {
   if (aside.pending.exchange(false)) (void)system::Calls().remove(aside.path.text);
 }
 
+std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
+  const std::size_t length = system::FolderLength(path.text);
+  if (length == 0) {
+    folder.text[0] = '.';
+    folder.text[1] = 0;
+  } else {
+    std::memcpy(folder.text, path.text, length * sizeof(system::PathChar));
+    folder.text[length] = 0;
+  }
+  return length;
+}
+
+Outcome RecordWriter::Given(system::Handle file) {
+  // Standard output sent to the user file would write it all the same.
+  if (int cause = protected_files::ForbiddenOpen(file, true)) return {kAccessDenied, Op::kCreate, cause};
+  return Opened(file, true);
+}
+
 Outcome RecordWriter::Replace(const char* path) {
   if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
   if (Outcome injected = fault::Next(Op::kCreate)) return injected;
   recordLength_ = 1;
   if (path[0] == '\0') {
     if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, kCauseStreamClosed};
-    // Standard output sent to the user file would write it all the same.
-    const system::Handle output = system::StandardStream(1);
-    if (int cause = protected_files::ForbiddenOpen(output, true)) return {kAccessDenied, Op::kCreate, cause};
-    return Opened(output, true);
+    return Given(system::StandardStream(1));
   }
   system::Path wanted;
   if (!system::ToPath(path, wanted)) return SystemFailure(system::kNameTooLong, Op::kCreate);
+  int number = 0;
+  system::Handle given{};
+  bool open = false;
+  if (system::NamesDescriptor(wanted.text, number, given, open)) {
+    if (!open) return {kNotOpen, Op::kCreate, number < 3 ? kCauseStreamClosed : kCauseNotGiven};
+    return Given(given);
+  }
   system::Path final;
   if (int error = system::Retry(system::Calls().finalName, wanted.text, final))
     return SystemFailure(error, Op::kCreate, wanted.text);
@@ -88,8 +168,11 @@ Outcome RecordWriter::Replace(const char* path) {
     bool mayReplace = true;
     if ((error = system::Retry(system::Calls().mayWrite, final.text, mayReplace)))
       return SystemFailure(error, Op::kCreate, final.text);
-    if (!mayReplace) return Rewrite(final);
+    // A new file would not be the one the other names show, nor one that
+    // the run may put in the old one's place.
+    if (!mayReplace || old.links > 1) return Rewrite(final);
   }
+  SweepAsides(final);
   return Aside(final, exists ? &old : nullptr);
 }
 
@@ -110,7 +193,11 @@ Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old)
       error = system::Retry(system::Calls().createNew, aside.path.text, old != nullptr ? &old->keeps : nullptr, file);
       if (!system::AlreadyExists(error)) break;
     }
-    if (error == 0) aside.pending.store(true);
+    if (error == 0) {
+      aside.pending.store(true);
+      // Held to its end, so that no later run takes it for one abandoned.
+      (void)system::Calls().lockFile(file);
+    }
   }
   if (error != 0) {
     // A folder where the run may not make a file, but the bulletin in it is
@@ -119,12 +206,23 @@ Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old)
     return SystemFailure(error, Op::kCreate, final.text);
   }
   aside_ = number;
-  if (old != nullptr) {
-    // The run may not be allowed to give the file away; it keeps the mode.
-    (void)system::Calls().keepOwner(file, old->keeps);
-    (void)system::Calls().keepMode(file, old->keeps);
+  system::Facts made;
+  if (Outcome outcome = Opened(file, false, &made)) return outcome;
+  if (old == nullptr) return Outcome::Ok();
+  // Who may read the bulletin: its owner and group where the run may give
+  // them, else its group alone; its mode; its ACL and other attributes.
+  // A new file that cannot carry them all would change who may read the
+  // bulletin, so it is written where it is instead.
+  if (system::Calls().keepOwner(file_, old->keeps) != 0) (void)system::Calls().keepGroup(file_, old->keeps);
+  (void)system::Calls().keepMode(file_, old->keeps);
+  const int attributes = system::Calls().keepAttributes(file_, final.text);
+  if (int unknown = system::Calls().facts(file_, made)) {
+    Discard();
+    return SystemFailure(unknown, Op::kCreate, final.text);
   }
-  return Opened(file, false);
+  if (attributes == 0 && system::SameKeeps(made.keeps, old->keeps)) return Outcome::Ok();
+  Discard();
+  return Rewrite(final);
 }
 
 // The bulletin written where it is, emptied first.

@@ -18,6 +18,9 @@ inline constexpr int kNotOpen = 103;
 inline constexpr int kWriteProtected = 150;
 inline constexpr int kNotReady = 152;
 inline constexpr int kGeneralFailure = 162;
+// The folder's lock held by another run for as long as a run waits for it,
+// as DOS numbers a lock violation.
+inline constexpr int kLockViolation = 33;
 // A size, position or time that the system cannot hand to the program
 // (EOVERFLOW): a 32-bit build without large-file support meeting a user file
 // over 2 GiB or one dated after 2038.
@@ -28,6 +31,7 @@ inline constexpr int kOverflow = 215;
 // operation hands back in registers, not pieced together in memory and read
 // back, which costs the user file's passes more than the operation itself.
 enum class Op : int {
+  kNone = 0,  // of a success
   kOpen = 1,
   kCreate = 2,
   kRead = 3,
@@ -35,6 +39,7 @@ enum class Op : int {
   kEndOfFile = 5,
   kClose = 6,
   kDelete = 7,
+  kSync = 8,  // a folder's entries put on disk
 };
 
 // Why an operation failed, beyond its error number: the system's own error
@@ -46,13 +51,15 @@ inline constexpr int kCauseStreamClosed = -3;    // a standard stream closed whe
 inline constexpr int kCauseAlreadyOpen = -4;     // a handle opened twice
 inline constexpr int kCauseProtected = -5;       // the file is the user file or zelto.cfg
 inline constexpr int kCauseWorkFileName = -6;    // a bulletin path that names a work file
+inline constexpr int kCauseNotGiven = -7;        // a descriptor's name, of one the run was not given
+inline constexpr int kCauseLocked = -8;          // the folder's lock held by another run all the while
 
 // The outcome of a file operation: number 0 is success. A buffered write that
 // fails when the buffer is flushed at close still reports kWrite, so that the
 // failure names the operation that lost the data.
 struct [[nodiscard]] Outcome {
   int number = 0;
-  Op op = Op::kOpen;
+  Op op = Op::kNone;
   int cause = 0;  // the system's error code or a kCause; 0 on success
 
   explicit operator bool() const { return number != 0; }

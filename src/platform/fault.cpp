@@ -41,11 +41,14 @@ namespace {
 
 enum Call : int {
   kOpen, kCreateNew, kRead, kWrite, kFacts, kFactsAt, kMayWrite, kPosition, kSync, kRename, kRemove, kClose,
-  kKeepOwner, kKeepMode, kFinalName, kLockFolder, kCallCount,
+  kKeepOwner, kKeepGroup, kKeepMode, kKeepAttributes, kFinalName, kLockFolder, kSyncFolder, kLockFile,
+  kListFolder, kCallCount,
 };
 constexpr const char* kCallNames[kCallCount] = {
-    "open", "create", "read",   "write", "facts",      "facts-at",   "may-write",  "position",
-    "sync", "rename", "remove", "close", "keep-owner", "keep-mode",  "final-name", "lock-folder",
+    "open",       "create",     "read",       "write",           "facts",      "facts-at",
+    "may-write",  "position",   "sync",       "rename",          "remove",     "close",
+    "keep-owner", "keep-group", "keep-mode",  "keep-attributes", "final-name", "lock-folder",
+    "sync-folder", "lock-file", "list-folder",
 };
 constexpr const char* kOpNames[] = {"", "open", "create", "read", "write", "eof", "close", "delete"};
 constexpr int kShort = -1;
@@ -264,6 +267,33 @@ int KeepOwner(system::Handle file, const system::Keeps& old) {
   return Native().keepOwner(file, old);
 }
 
+int KeepGroup(system::Handle file, const system::Keeps& old) {
+  if (int error = Injected(kKeepGroup); error > 0) return error;
+  return Native().keepGroup(file, old);
+}
+
+int KeepAttributes(system::Handle file, const system::PathChar* old) {
+  if (int error = Injected(kKeepAttributes); error > 0) return error;
+  return Native().keepAttributes(file, old);
+}
+
+int SyncFolder(const system::PathChar* path) {
+  int error = Injected(kSyncFolder);
+  if (error <= 0) error = Native().syncFolder(path);
+  TracePath(kSyncFolder, path, error);
+  return error;
+}
+
+int LockFile(system::Handle file) {
+  if (int error = Injected(kLockFile); error > 0) return error;
+  return Native().lockFile(file);
+}
+
+int ListFolder(const system::PathChar* path, void (*each)(const system::PathChar*, void*), void* context) {
+  if (int error = Injected(kListFolder); error > 0) return error;
+  return Native().listFolder(path, each, context);
+}
+
 int KeepMode(system::Handle file, const system::Keeps& old) {
   if (int error = Injected(kKeepMode); error > 0) return error;
   return Native().keepMode(file, old);
@@ -275,13 +305,16 @@ int FinalName(const system::PathChar* path, system::Path& name) {
 }
 
 int LockFolder(system::Handle& lock) {
-  if (int error = Injected(kLockFolder); error > 0) return error;
-  return Native().lockFolder(lock);
+  int error = Injected(kLockFolder);
+  if (error <= 0) error = Native().lockFolder(lock);
+  if (std::FILE* out = gSeam->trace) std::fprintf(out, "lock-folder = %d\n", error);
+  return error;
 }
 
 constexpr system::Table kSeam = {
-    Open, CreateNew, Read, Write, Facts, FactsAt, MayWrite, Position, Sync, Rename, Remove, Close,
-    KeepOwner, KeepMode, FinalName, LockFolder,
+    Open,     CreateNew, Read,           Write,     Facts,      FactsAt,  MayWrite,
+    Position, Sync,      Rename,         Remove,    Close,      KeepOwner, KeepGroup,
+    KeepMode, KeepAttributes, FinalName, LockFolder, SyncFolder, LockFile, ListFolder,
 };
 
 }  // namespace
@@ -299,6 +332,11 @@ Outcome Next(Op op) {
     return SystemFailure(ErrorNamed("EIO"), op);
   }
   return SystemFailure(seam.operation.kind, op);
+}
+
+unsigned LockPatienceSeconds() {
+  const char* setting = std::getenv("ZELTO_FAULT_LOCK_SECONDS");
+  return setting != nullptr ? static_cast<unsigned>(std::strtoul(setting, nullptr, 10)) : 60;
 }
 
 void Report() {

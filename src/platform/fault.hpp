@@ -17,9 +17,13 @@ namespace zelto::platform::fault {
 Outcome Next(Op op);
 // Called once at exit: reports how many operations and calls the run made.
 void Report();
+// How long a run waits for the folder's lock: a minute, or
+// ZELTO_FAULT_LOCK_SECONDS.
+unsigned LockPatienceSeconds();
 #else
 constexpr Outcome Next(Op) { return {}; }
 constexpr void Report() {}
+constexpr unsigned LockPatienceSeconds() { return 60; }
 #endif
 
 // The names of the system's error codes ("ENOSPC", "ERROR_DISK_FULL") and

@@ -30,6 +30,12 @@ bool RegularFileSize(const char* path, std::uint64_t& size);
 // file, or one on a read-only disk.
 bool ReadableButNotWritable(const char* path);
 
+// Which of the kernel's protections of a sticky folder that every account
+// may write keeps this run from following the link at `path`, or from
+// writing the file there, when it belongs to another account.
+enum class KernelProtection : unsigned char { kNone, kLink, kFile };
+KernelProtection ProtectionOf(const char* path);
+
 // Whether a backslash separates folders in a path (Windows), and so is never
 // part of a name.
 bool BackslashSeparatesFolders();

@@ -2,12 +2,17 @@
 // eight work files and each write into the other's.
 #pragma once
 
+#include "platform/errors.hpp"
+
 namespace zelto::platform {
 
-// Takes the lock of the current folder, waiting while another run holds
-// it; the lock goes with the process, or with the fresh start of a further
-// run in the same process. A folder that cannot be locked is run without a
-// lock.
-void LockCurrentFolder();
+// Takes the lock of the current folder. A run that finds another holding
+// it says so on standard error at once and waits for it, but not for ever:
+// after a minute it gives up (kLockViolation), having touched nothing. A
+// lock the run was given by the program that started it is the run's own.
+// A folder that cannot be locked at all is run without a lock. The lock
+// goes with the process, or with the fresh start of a further run in the
+// same process.
+Outcome LockCurrentFolder();
 
 }  // namespace zelto::platform

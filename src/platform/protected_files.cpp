@@ -26,18 +26,36 @@ struct Identities {
 struct Known {
   Identities<2> protectedFiles;  // the user file and zelto.cfg
   Identities<8> workFiles;
+  system::Path paths[2];  // the paths they were opened at
+  std::size_t pathCount = 0;
 };
 PerRun<Known> gKnown;
 
+// Whether a protected path names the file that `facts` describe now.
+bool NamedByAProtectedPath(const system::Facts& facts) {
+  for (std::size_t i = 0; i < gKnown->pathCount; ++i) {
+    system::Facts now;
+    if (system::Calls().factsAt(gKnown->paths[i].text, system::Follow::kYes, now) == 0 &&
+        now.kind == system::Kind::kRegular && now.identity == facts.identity)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void Protect(const system::Facts& facts) { gKnown->protectedFiles.Add(facts); }
+void Protect(const system::Facts& facts, const char* path) {
+  if (facts.kind != system::Kind::kRegular) return;
+  gKnown->protectedFiles.Add(facts);
+  Known& known = *gKnown;
+  if (path != nullptr && known.pathCount < 2 && system::ToPath(path, known.paths[known.pathCount])) ++known.pathCount;
+}
 
 void NoteWorkFile(const system::Facts& facts) { gKnown->workFiles.Add(facts); }
 
 int Forbidden(const system::Facts& facts, bool bulletin) {
-  if (gKnown->protectedFiles.Holds(facts.identity)) return kCauseProtected;
-  if (bulletin && gKnown->workFiles.Holds(facts.identity)) return kCauseWorkFileName;
+  if (gKnown->workFiles.Holds(facts.identity)) return bulletin ? kCauseWorkFileName : 0;
+  if (gKnown->protectedFiles.Holds(facts.identity) || NamedByAProtectedPath(facts)) return kCauseProtected;
   return 0;
 }
 

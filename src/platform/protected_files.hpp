@@ -8,10 +8,13 @@
 
 namespace zelto::platform::protected_files {
 
-// The user file and zelto.cfg, as `facts` describe them: only ever read. A
-// file that is not a regular one (a pipe, a terminal) holds no data to lose
-// and is not kept.
-void Protect(const system::Facts& facts);
+// The user file and zelto.cfg, as `facts` describe them, opened at `path`
+// (nullptr for standard input): only ever read. Both the file opened and
+// whatever `path` names at any later moment are kept, so that one replaced
+// under the run (an editor saving zelto.cfg, a BBS rewriting its user file)
+// stays protected. A file that is not a regular one (a pipe, a terminal)
+// holds no data to lose and is not kept.
+void Protect(const system::Facts& facts, const char* path);
 
 // A work file the run has just made: no bulletin may replace it, for the
 // clean-up would delete the bulletin with it.
@@ -19,6 +22,8 @@ void NoteWorkFile(const system::Facts& facts);
 
 // The cause that forbids replacing or deleting the file that `facts`
 // describe (kCauseProtected, or kCauseWorkFileName for a bulletin), or 0.
+// A file the run made itself is its own, whatever file had its identity
+// before.
 int Forbidden(const system::Facts& facts, bool bulletin);
 
 // The same for the file open on `file`.

@@ -20,6 +20,7 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   if (open_) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
   if (Outcome injected = fault::Next(Op::kOpen)) return injected;
   recordLength_ = recordLength;
+  path_ = path;
   standardInput_ = path[0] == '\0';
   if (standardInput_) {
     if (!process::StandardStreamOpen(0)) return {kNotOpen, Op::kOpen, kCauseStreamClosed};
@@ -50,7 +51,7 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
 }
 
 void RecordReader::Protect() const {
-  if (open_ && facts_.kind == system::Kind::kRegular) protected_files::Protect(facts_);
+  if (open_) protected_files::Protect(facts_, standardInput_ ? nullptr : path_);
 }
 
 Outcome RecordReader::Fill(std::size_t wanted) {

@@ -75,6 +75,7 @@ class RecordReader {
   bool goOnWithStandardInput_ = false;
   bool stream_ = false;
   system::Facts facts_{};
+  const char* path_ = nullptr;  // the caller's, as Open was given it
   std::size_t recordLength_ = 0;
   std::uint64_t position_ = 0;
   std::size_t begin_ = 0;  // the unread bytes are [begin_, end_)

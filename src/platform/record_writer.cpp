@@ -169,13 +169,52 @@ Outcome RecordWriter::Close() {
   int error = system::Calls().close(file_);
   if (aside == 0) return error != 0 ? SystemFailure(error, Op::kClose) : Outcome::Ok();
   asides::Aside& entry = asides::Entry(aside);
-  if (error == 0) error = system::Calls().rename(entry.path.text, entry.final.text);
-  if (error != 0) {
-    asides::Remove(aside);
-    return SystemFailure(error, Op::kClose, entry.final.text);
-  }
-  entry.pending.store(false);
+  if (error == 0) error = PutInPlace(aside);
+  asides::Remove(aside);
+  if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
   return Outcome::Ok();
+}
+
+int RecordWriter::PutInPlace(int aside) {
+  asides::Aside& entry = asides::Entry(aside);
+  int error = system::Calls().rename(entry.path.text, entry.final.text);
+  if (error == 0) {
+    entry.pending.store(false);
+  } else if (system::RenameRefused(error)) {
+    // A bulletin that is a mount point of its own, or one in a folder that
+    // lets the run write it but not replace it: written where it is, as
+    // an editor writes a file it cannot replace.
+    if ((error = CopyInto(entry.path.text, entry.final.text))) return error;
+  } else {
+    return error;
+  }
+  // The new name on disk too, before the run says it is done: after a power
+  // cut the bulletin is tonight's. A folder the run may not read cannot be
+  // put on disk by it; its entries go with the file system's next commit.
+  system::Path folder;
+  (void)asides::FolderOf(entry.final, folder);
+  error = system::Retry(system::Calls().syncFolder, folder.text);
+  return system::Refused(error) ? 0 : error;
+}
+
+int RecordWriter::CopyInto(const system::PathChar* from, const system::PathChar* to) {
+  system::Handle in{};
+  if (int error = system::Retry(system::Calls().open, from, system::Access::kRead, in)) return error;
+  system::Handle out{};
+  int error = system::Retry(system::Calls().open, to, system::Access::kRewrite, out);
+  if (error != 0) {
+    (void)system::Calls().close(in);
+    return error;
+  }
+  for (std::size_t got = 1; error == 0 && got > 0;) {
+    error = system::Retry(system::Calls().read, in, buffer_.data(), buffer_.size(), got);
+    if (error == 0 && got > 0) error = WriteAll(out, buffer_.data(), got);
+  }
+  if (error == 0) error = system::Retry(system::Calls().sync, out);
+  const int closed = system::Calls().close(out);
+  (void)system::Calls().close(in);
+  if (error == 0) error = closed;
+  return error == kCauseShortWrite ? system::kDiskFull : error;
 }
 
 void RecordWriter::AbandonAll() {
@@ -189,6 +228,14 @@ void RecordWriter::AbandonAll() {
     const std::size_t buffered = file->buffered_.exchange(0);
     (void)WriteAll(file->file_, file->buffer_.data(), buffered);
   }
+}
+
+Outcome SyncFolder(const char* path) {
+  system::Path native;
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kSync);
+  const int error = system::Retry(system::Calls().syncFolder, native.text);
+  if (error != 0 && !system::Refused(error)) return SystemFailure(error, Op::kSync, native.text);
+  return Outcome::Ok();
 }
 
 Outcome DeleteFile(const char* path) {

@@ -59,8 +59,14 @@ class RecordWriter {
   // Takes up the open `file`; what it is goes to `facts` when given.
   Outcome Opened(system::Handle file, bool standardOutput, system::Facts* facts = nullptr);
   Outcome Fresh(const char* path);
+  Outcome Given(system::Handle file);
   Outcome Aside(const system::Path& final, const system::Facts* old);
   Outcome Rewrite(const system::Path& final);
+  // Puts a finished file written aside in the bulletin's place: renamed
+  // over it, or copied into it where the rename is refused; then the
+  // folder's entries on disk.
+  int PutInPlace(int aside);
+  int CopyInto(const system::PathChar* from, const system::PathChar* to);
   Outcome Flush();
   Outcome WriteBuffered();
   Outcome WriteOut(const void* bytes, std::size_t length);
@@ -90,5 +96,10 @@ class RecordWriter {
 
 // Deletes the named file; never the user file or zelto.cfg (kAccessDenied).
 Outcome DeleteFile(const char* path);
+
+// Puts the entries of the folder at `path` on disk (Op::kSync): what the run
+// made and deleted there survives a power cut. A folder the run may not
+// read cannot be put on disk by it, and is left to the file system.
+Outcome SyncFolder(const char* path);
 
 }  // namespace zelto::platform

@@ -10,13 +10,10 @@ struct Entry {
   void* state;
 };
 
-// Every module with state of its own, enlisted before main starts. Room for
-// more than the program has; one too many is a fault of the build, found by
-// its first run.
+// Every module's state that a run has used. Room for more than the program
+// has; one too many is a fault of the build, found by its first run.
 Entry gEntries[32];
 int gCount = 0;
-bool gStarted = false;
-
 }  // namespace
 
 void Enlist(void (*renew)(void*), void* state) {
@@ -25,10 +22,6 @@ void Enlist(void (*renew)(void*), void* state) {
 }
 
 void FreshStart() {
-  if (!gStarted) {
-    gStarted = true;
-    return;
-  }
   for (int i = 0; i < gCount; ++i) gEntries[i].renew(gEntries[i].state);
 }
 

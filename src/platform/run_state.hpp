@@ -1,9 +1,9 @@
 // The state of one run. A process starts with every module's state as the
 // program declares it: tables zero-filled, no file open. Each module keeps
 // what it carries from one call to the next in one PerRun object, and the
-// fresh start at the beginning of every run makes them all anew, letting go
-// of what an earlier run in the same process left open, so that a second
-// run in one process starts exactly as a new process does.
+// fresh start at the beginning of every run makes anew each one that an
+// earlier run in the same process used, letting go of what it left open,
+// so that a second run in one process starts exactly as a new process does.
 #pragma once
 
 #include <cstddef>
@@ -15,30 +15,42 @@ namespace zelto::platform {
 // Adds a module's state to those the fresh start makes anew.
 void Enlist(void (*renew)(void* state), void* state);
 
-// Makes every module's state anew; the first run of a process finds it new.
+// Makes anew every module's state that a run has used.
 void FreshStart();
 
 template <typename T>
 class PerRun {
  public:
-  PerRun() { Enlist(&Renew, this); }
+  // Made by the compiler, in the program's zero-filled storage: a process
+  // starts with no work of its own for the state it never uses.
+  constexpr PerRun() = default;
   PerRun(const PerRun&) = delete;
   PerRun& operator=(const PerRun&) = delete;
 
-  T* operator->() { return &state_; }
+  T* operator->() { return &Used(); }
   const T* operator->() const { return &state_; }
-  T& operator*() { return state_; }
+  T& operator*() { return Used(); }
   const T& operator*() const { return state_; }
   PerRun& operator=(const T& state) {
-    state_ = state;
+    Used() = state;
     return *this;
   }
   // A table's entries, as the table's own.
-  decltype(auto) operator[](std::size_t index) { return state_[index]; }
-  auto begin() { return std::begin(state_); }
-  auto end() { return std::end(state_); }
+  decltype(auto) operator[](std::size_t index) { return Used()[index]; }
+  auto begin() { return std::begin(Used()); }
+  auto end() { return std::end(Used()); }
 
  private:
+  // Enlisted with the fresh start at its first use: state no run has
+  // touched is as a new process has it.
+  T& Used() {
+    if (!enlisted_) {
+      enlisted_ = true;
+      Enlist(&Renew, this);
+    }
+    return state_;
+  }
+
   static void Renew(void* self) {
     T& state = static_cast<PerRun*>(self)->state_;
     std::destroy_at(&state);
@@ -46,6 +58,7 @@ class PerRun {
   }
 
   T state_{};
+  bool enlisted_ = false;
 };
 
 }  // namespace zelto::platform

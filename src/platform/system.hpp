@@ -32,6 +32,7 @@ enum class Kind : unsigned char {
 struct Facts {
   Kind kind = Kind::kOther;
   std::uint64_t size = 0;  // of a regular file; 0 for anything else
+  std::uint64_t links = 0;  // the names the file has, 0 when not known
   Identity identity{};
   Keeps keeps{};
 };
@@ -65,14 +66,28 @@ struct Table {
   int (*remove)(const PathChar* path);
   // The handle is gone whatever the outcome; the error still counts.
   int (*close)(Handle file);
+  // Who may read a replaced file, handed on to the one that takes its
+  // place: its owner and group, its group alone, its mode, and its other
+  // attributes (an ACL, extended attributes) read from the file at `old`.
   int (*keepOwner)(Handle file, const Keeps& old);
+  int (*keepGroup)(Handle file, const Keeps& old);
   int (*keepMode)(Handle file, const Keeps& old);
+  int (*keepAttributes)(Handle file, const PathChar* old);
   // The name that a file written through `path` finally has, its links
-  // followed; the name need not exist.
+  // followed where the system would follow them for this run; the name
+  // need not exist.
   int (*finalName)(const PathChar* path, Path& name);
-  // Takes the one lock of the current folder, waiting while another run
-  // holds it; the lock goes with `lock`'s close or the process.
+  // Takes the one lock of the current folder without waiting: Busy() when
+  // another run holds it. The lock goes with `lock`'s close or the process.
   int (*lockFolder)(Handle& lock);
+  // Puts the entries of the folder at `path` on disk: the names a run made,
+  // replaced and removed there survive a power cut.
+  int (*syncFolder)(const PathChar* path);
+  // Takes a lock on the open file without waiting, held until it is
+  // closed: Busy() when another process holds it.
+  int (*lockFile)(Handle file);
+  // Calls `each` with the name of every entry of the folder at `path`.
+  int (*listFolder)(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context);
 };
 
 // The table of this build: the system's own (kNative), or in the
@@ -85,11 +100,26 @@ bool Interrupted(int error);
 bool AlreadyExists(int error);
 bool Missing(int error);
 bool Refused(int error);  // not permitted, to this run or at all
+bool Busy(int error);     // a lock another holds
+// A rename that a write of the same file can stand in for: the name is a
+// mount point of its own, or the folder lets the run write the file but
+// not replace it.
+bool RenameRefused(int error);
 extern const int kNameTooLong;
 extern const int kBadHandle;  // what the system says of a file that is not open
+extern const int kDiskFull;
 
 // The handle of standard stream 0, 1 or 2.
 Handle StandardStream(int number);
+// Whether `path` names a descriptor the run was given ("/dev/stdout",
+// "/dev/fd/4"): the file as it is open, never to be opened again. `number`
+// is the descriptor, `file` its handle;
+// `given` says whether the run was given it open.
+bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& given);
+// Whether two kept sets of who may read a file are the same.
+bool SameKeeps(const Keeps& a, const Keeps& b);
+// Waits `milliseconds`.
+void Pause(unsigned milliseconds);
 // The configured path, code page 437 bytes, as the system names files.
 bool ToPath(const char* configured, Path& path);
 // The length of the folder part of `path`, its last separator included.

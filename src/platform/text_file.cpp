@@ -17,6 +17,7 @@ Outcome TextFile::Open(const char* path) {
   if (int error = system::Retry(system::Calls().open, native.text, system::Access::kRead, file_))
     return SystemFailure(error, Op::kOpen, native.text);
   open_ = true;
+  path_ = path;
   begin_ = end_ = 0;
   ended_ = false;
   // What the file is, for Protect.
@@ -29,7 +30,7 @@ Outcome TextFile::Open(const char* path) {
 }
 
 void TextFile::Protect() const {
-  if (open_) protected_files::Protect(facts_);
+  if (open_) protected_files::Protect(facts_, path_);
 }
 
 Outcome TextFile::Next(int& byte) {

@@ -27,6 +27,7 @@ class TextFile {
   system::Handle file_{};
   bool open_ = false;
   system::Facts facts_{};
+  const char* path_ = nullptr;  // the caller's, as Open was given it
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

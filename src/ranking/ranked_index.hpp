@@ -19,8 +19,13 @@ namespace zelto {
 
 class RankedIndex {
  public:
-  RankedIndex(const char* path, Stage stage, int fileNumber)
-      : path_(path), stage_(stage), fileNumber_(fileNumber) {}
+  // Names the ranked file and its place in the failure locations; before
+  // the first lookup.
+  void Name(const char* path, Stage stage, int fileNumber) {
+    path_ = path;
+    stage_ = stage;
+    fileNumber_ = fileNumber;
+  }
 
   // The first record named `name`, or nullptr when there is none.
   const RankedStatRecord* Find(const NameField& name);
@@ -34,9 +39,9 @@ class RankedIndex {
   void Load();
   const RankedStatRecord* ScanBeyond(const NameField& name);
 
-  const char* path_;
-  Stage stage_;
-  int fileNumber_;
+  const char* path_ = nullptr;
+  Stage stage_{};
+  int fileNumber_ = 0;
   platform::RecordReader file_;
   bool loaded_ = false;
   std::size_t count_ = 0;

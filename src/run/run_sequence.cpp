@@ -17,7 +17,7 @@ namespace zelto {
 
 void RunSequence() {
   // A second run started in this folder waits here for the first to end.
-  platform::LockCurrentFolder();
+  Check(platform::LockCurrentFolder(), Stage::kFolderLock, 1);
   ConfigurationStage();
   Census();
   // Nothing has been written to the console so far: a failure above leaves

@@ -338,7 +338,7 @@ const Row kRows[] = {
      [](Setting& s) { fs::remove(s.folder / "users.dat"); s.launch.error = Output::kClosedPipe; return ""; }, 2,
      Report(2, "0002:0101"), "", kNone},
     // A folder its user may enter and write in but not list, as a drop box:
-    // it cannot be locked, and the run goes on without the lock.
+    // locked through zelto.cfg like any other, and run.
     {"FolderNotListable",
      [](Setting& s) {
        OpenToAnyone(s);

@@ -2,7 +2,9 @@
 // zelto-faulty shows them (ZELTO_FAULT_TRACE): each bulletin is written to
 // a file of its own beside the old one, synced after its last write and
 // before it is closed, and renamed over the old one only after that, so
-// that a crash at any moment leaves yesterday's bulletin or tonight's whole.
+// that a crash at any moment leaves yesterday's bulletin or tonight's whole;
+// then its folder is put on disk, and after the clean-up the current
+// folder, so that a power cut after the run's end undoes none of it.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -80,7 +82,16 @@ TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
     EXPECT_LT(synced, closed) << "synced after it was closed";
     EXPECT_LT(closed, renamed) << "renamed while open";
     EXPECT_EQ(calls[synced].result, "0");
+    // And the new name on disk after it: the folder synced once renamed.
+    const std::size_t folderSynced = Find(calls, renamed, "sync-folder", ".");
+    EXPECT_LT(folderSynced, calls.size()) << "the folder is not put on disk after the rename";
   }
+  // The clean-up's deletions on disk before the run ends.
+  std::size_t lastRemove = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].name == "remove" && calls[i].given[0] == "top15q.dat") lastRemove = i;
+  ASSERT_GT(lastRemove, 0u);
+  EXPECT_LT(Find(calls, lastRemove, "sync-folder", "."), calls.size()) << "the clean-up is not put on disk";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bulletins, ReplacementOrder, ::testing::Bool(),

@@ -41,13 +41,18 @@ const CallKinds kCalls[] = {
     {"facts-at", {"EACCES", "EIO", "ENOENT"}, {2}},
     {"may-write", {"EACCES", "EROFS"}, {2}},
     {"sync", {"EIO", "ENOSPC", "EINTR"}, {6}},
-    {"rename", {"EACCES", "EPERM", "EXDEV", "EIO", "EROFS"}, {6}},
+    {"rename", {"EACCES", "EPERM", "EXDEV", "EBUSY", "EIO", "EROFS"}, {6}},
     {"remove", {"EACCES", "EPERM", "EBUSY", "EIO", "ENOENT"}, {2, 7}},
     {"close", {"EIO", "ENOSPC"}, {6}},
     {"keep-owner", {"EPERM"}, {}},
+    {"keep-group", {"EPERM"}, {}},
     {"keep-mode", {"EPERM"}, {}},
+    {"keep-attributes", {"EPERM", "ENOTSUP", "EIO"}, {}},
     {"final-name", {"EACCES", "ELOOP", "EIO"}, {2}},
     {"lock-folder", {"ENOLCK", "EINTR"}, {}},
+    {"sync-folder", {"EIO", "ENOSPC", "EACCES"}, {6, 8}},
+    {"lock-file", {"EWOULDBLOCK", "ENOLCK"}, {}},
+    {"list-folder", {"EACCES", "EIO"}, {}},
 };
 
 // The number a sysop sees for each kind; ENOENT is 2 or, when a folder on
@@ -60,7 +65,9 @@ const std::map<std::string, std::set<int>> kNumbers = {
 
 // Kinds after which the run must end as if nothing had happened.
 bool Harmless(const std::string& kind, const std::string& call) {
-  return kind == "EINTR" || kind == "short" || call == "keep-owner" || call == "keep-mode" || call == "lock-folder";
+  return kind == "EINTR" || kind == "short" || call == "keep-owner" || call == "keep-group" || call == "keep-mode" ||
+         call == "lock-folder" || call == "lock-file" || call == "list-folder" ||
+         (call == "sync-folder" && kind == "EACCES");
 }
 
 // Failures that must stop the run wherever they come: all but a name found
@@ -72,6 +79,10 @@ bool MustStop(const std::string& kind, const std::string& call) {
   if (Harmless(kind, call) || call == "facts-at") return false;
   if (call == "remove" && kind == "ENOENT") return false;
   if (call == "create" && (kind == "EEXIST" || kind == "EACCES")) return false;
+  // A bulletin the run may write but not replace is written where it is.
+  if (call == "rename" && (kind == "EACCES" || kind == "EPERM" || kind == "EXDEV" || kind == "EBUSY")) return false;
+  // A bulletin whose attributes the new file cannot carry is written where it is.
+  if (call == "keep-attributes") return false;
   return true;
 }
 
@@ -154,7 +165,10 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
   // Each call the run is made of, and enough of them: the calls that put a
   // bulletin in its place among them.
   for (const CallKinds& entry : kCalls) {
-    if (std::string(entry.call) == "may-write" || std::string(entry.call) == "position") continue;
+    // Never made in this run: a bulletin that may be written, standard
+    // input, an owner the run may give.
+    const std::string call = entry.call;
+    if (call == "may-write" || call == "position" || call == "keep-group") continue;
     EXPECT_GT(uses.count(entry.call) ? uses.at(entry.call) : 0, 0) << entry.call << " is never made";
   }
   EXPECT_EQ(uses.at("sync"), 2);

@@ -102,25 +102,40 @@ INSTANTIATE_TEST_SUITE_P(Files, CensusShortFile,
                                        "it is 6267 bytes, not a whole number of 1567-byte records"}),
                          [](const ::testing::TestParamInfo<ShortCase>& p) { return p.param.label; });
 
-// The same stop in-process: the failure stop ends the process with the
-// error number as its status.
-TEST(CensusDeathTest, OneRecordEndsTheProcessWith100) {
+// The same stops in-process: the failure stop ends the process with the
+// error number as its status, and says why on standard error.
+struct DeathCase {
+  const char* label;
+  std::size_t bytes;  // of the user file, or none when kNoFile
+  int status;
+  const char* words;
+};
+constexpr std::size_t kNoFile = static_cast<std::size_t>(-1);
+
+void PrintTo(const DeathCase& c, std::ostream* os) { *os << c.label; }
+
+class CensusDeathTest : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(CensusDeathTest, EndsTheProcessWithItsNumberAndWords) {
+  const DeathCase& c = GetParam();
   Scratch dir;
-  MakeUsers(dir.path(), {"--random", "0", "-o", "full.dat"});
-  WriteFile(dir / "users.dat", ReadFile(dir / "full.dat").substr(0, kRecord));
+  if (c.bytes != kNoFile) {
+    MakeUsers(dir.path(), {"--random", "0", "-o", "full.dat"});
+    WriteFile(dir / "users.dat", ReadFile(dir / "full.dat").substr(0, c.bytes));
+  }
   WriteConfig(dir.path(), "users.dat", "ansi.ans", "plain.txt");
   CwdGuard inside(dir.path());
   zelto::ConfigurationStage();
-  EXPECT_EXIT(zelto::Census(), ::testing::ExitedWithCode(100), "");
+  EXPECT_EXIT(zelto::Census(), ::testing::ExitedWithCode(c.status), c.words);
 }
 
-TEST(CensusDeathTest, MissingUserFileEndsTheProcessWith2) {
-  Scratch dir;
-  WriteConfig(dir.path(), "nobody.dat", "ansi.ans", "plain.txt");
-  CwdGuard inside(dir.path());
-  zelto::ConfigurationStage();
-  EXPECT_EXIT(zelto::Census(), ::testing::ExitedWithCode(2), "");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Stops, CensusDeathTest,
+    ::testing::Values(DeathCase{"OneRecord", kRecord, 100,
+                                "cannot read the user file \"users.dat\": it holds only one record"},
+                      DeathCase{"NoUserFile", kNoFile, 2,
+                                "cannot open the user file \"users.dat\": No such file or directory"}),
+    [](const ::testing::TestParamInfo<DeathCase>& p) { return p.param.label; });
 
 // An empty line 1 makes standard input the user file. Standard input cannot
 // be taken back to its start, so a run on it can never finish: it stops in

@@ -91,7 +91,8 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
   // In the totals stage the index is used for one user after another; an
   // earlier lookup that succeeds must not change what a later one does.
   auto lookUp = [&]() -> const zelto::RankedStatRecord* {
-    auto index = std::make_unique<zelto::RankedIndex>(path.c_str(), zelto::Stage::kTotals, 3);
+    auto index = std::make_unique<zelto::RankedIndex>();
+    index->Name(path.c_str(), zelto::Stage::kTotals, 3);
     if (!c.names.empty()) {
       zelto::NameField first{};
       const std::vector<unsigned char> field = NameField(c.names[0]);
@@ -119,7 +120,8 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
       break;
     case LookupEnd::kShortRead:
       // The failure stop ends the process with the error number as status.
-      EXPECT_EXIT(lookUp(), ::testing::ExitedWithCode(100), "");
+      EXPECT_EXIT(lookUp(), ::testing::ExitedWithCode(100),
+                  "cannot read the work file .*: it ends inside a record or before it");
       break;
   }
 }

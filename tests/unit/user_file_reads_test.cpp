@@ -126,7 +126,8 @@ TEST_F(UserFileReads, CutUnderAPassStopsTheRunWith100) {
         for (int k = 1; k < kRecords; ++k) zelto::Check(file.ReadInBuffer(record), zelto::Stage::kUploadExtraction, 2);
         ::_exit(0);
       },
-      ::testing::ExitedWithCode(100), "");
+      // The reader here is not the census's, so the words know no path of it.
+      ::testing::ExitedWithCode(100), "zelto: cannot read the user file");
 }
 
 // What the passes read when the user file changes between them: the file

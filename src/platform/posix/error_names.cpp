@@ -14,6 +14,7 @@ const Named kErrorNames[] = {
     {"EEXIST", EEXIST},   {"EXDEV", EXDEV},         {"EBUSY", EBUSY},         {"ELOOP", ELOOP},
     {"ENAMETOOLONG", ENAMETOOLONG}, {"EOVERFLOW", EOVERFLOW}, {"ETXTBSY", ETXTBSY}, {"EINVAL", EINVAL},
     {"ENOLCK", ENOLCK},   {"ESPIPE", ESPIPE},       {"EWOULDBLOCK", EWOULDBLOCK}, {"ENOMEM", ENOMEM},
+    {"ENOTSUP", ENOTSUP},
     {nullptr, 0},
 };
 

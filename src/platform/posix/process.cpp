@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/posix/process.hpp"
 #include "platform/posix/signals.hpp"
 #include "platform/system.hpp"
 
@@ -14,9 +15,20 @@ extern "C" int __llvm_profile_write_file(void);
 
 namespace zelto::platform::system {
 
+namespace {
+
+// Written at the start of every run, before the run opens anything.
+bool gGiven[kGivenDescriptors];
+
+}  // namespace
+
+bool GivenAtStart(int fd) { return fd >= 0 && fd < kGivenDescriptors && gGiven[fd]; }
+
 void StartProcess(bool (&streamOpen)[3]) {
+  for (int fd = 3; fd < kGivenDescriptors; ++fd) gGiven[fd] = ::fcntl(fd, F_GETFD) != -1;
   for (int fd = 0; fd < 3; ++fd) {
     streamOpen[fd] = ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+    gGiven[fd] = streamOpen[fd];
     if (streamOpen[fd]) continue;
     // Occupy the number; a later open must never land on it.
     int holder = ::open("/dev/null", O_RDWR | O_CLOEXEC);

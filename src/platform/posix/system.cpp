@@ -6,10 +6,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
+#include "platform/posix/process.hpp"
+#include "platform/posix/protections.hpp"
 
 namespace zelto::platform::system {
 namespace {
@@ -43,6 +52,7 @@ Kind KindOf(mode_t mode) {
 void Describe(const struct stat& info, Facts& facts) {
   facts.kind = KindOf(info.st_mode);
   facts.size = facts.kind == Kind::kRegular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  facts.links = static_cast<std::uint64_t>(info.st_nlink);
   facts.identity = {info.st_dev, info.st_ino};
   facts.keeps = {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
 }
@@ -110,10 +120,15 @@ int FactsAt(const PathChar* path, Follow follow, Facts& facts) {
   return 0;
 }
 
-// Whoever the run is (root included), as the kernel would decide a write.
-// The folder's own permission decides a replacement, when it is tried.
+// Whoever the run is (root included), as the kernel would decide a write:
+// its permissions, and its protection of a file of another account in a
+// folder that others may write. The folder's own permission decides a
+// replacement, when it is tried.
 int MayWrite(const PathChar* path, bool& mayReplace) {
   mayReplace = true;
+  struct stat info {};
+  if (::stat(path, &info) == 0 && S_ISREG(info.st_mode) && KernelProtects(path, info, Protection("protected_regular")))
+    return EACCES;
   return ErrorOf(::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS));
 }
 
@@ -140,7 +155,35 @@ int Close(Handle file) {
 // A change of owner clears the set-id bits of the mode, so the mode comes after it.
 int KeepOwner(Handle file, const Keeps& old) { return ErrorOf(::fchown(file, old.owner, old.group)); }
 
+int KeepGroup(Handle file, const Keeps& old) { return ErrorOf(::fchown(file, static_cast<uid_t>(-1), old.group)); }
+
 int KeepMode(Handle file, const Keeps& old) { return ErrorOf(::fchmod(file, old.mode)); }
+
+// The extended attributes of the file at `old`, its ACL among them
+// (system.posix_acl_access), each set on the new file unless it has the
+// same already: a security label the system gives every new file alike
+// needs no privilege to keep.
+int KeepAttributes(Handle file, const PathChar* old) {
+#ifdef __linux__
+  char names[4096];
+  ssize_t length = ::listxattr(old, names, sizeof names);
+  if (length < 0) return errno == ENOTSUP ? 0 : errno;
+  for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
+    char value[4096];
+    char present[4096];
+    ssize_t size = ::getxattr(old, name, value, sizeof value);
+    if (size < 0) return errno;
+    ssize_t now = ::fgetxattr(file, name, present, sizeof present);
+    if (now == size && std::memcmp(value, present, static_cast<std::size_t>(size)) == 0) continue;
+    if (::fsetxattr(file, name, value, static_cast<std::size_t>(size), 0) != 0) return errno;
+  }
+  return 0;
+#else
+  (void)file;
+  (void)old;
+  return 0;
+#endif
+}
 
 // Symbolic links at the last component are followed, so that a bulletin kept
 // as a link to a file elsewhere is replaced where that file lives and the
@@ -149,10 +192,14 @@ int FinalName(const PathChar* path, Path& name) {
   std::size_t length = std::strlen(path);
   if (length >= kPathMax) return ENAMETOOLONG;
   std::memcpy(name.text, path, length + 1);
+  const int protection = Protection("protected_symlinks");
   for (int hops = 0;; ++hops) {
     struct stat info {};
     if (::lstat(name.text, &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
     if (hops == 40) return ELOOP;
+    // A link another account planted in a folder that others may write is
+    // not followed for this run, as the kernel would not follow it.
+    if (protection == 1 && KernelProtects(name.text, info, 1)) return EACCES;
     char target[kPathMax];
     ssize_t got = ::readlink(name.text, target, sizeof target - 1);
     if (got < 0) return errno;
@@ -165,32 +212,103 @@ int FinalName(const PathChar* path, Path& name) {
   }
 }
 
-// The folder itself is locked, so that no file of the run's own appears in it.
+// Whether a descriptor the run was given holds the lock of the file `lock`
+// has open: a parent that locked the folder before it started the run
+// (`flock -n . zelto`). The lock is then the run's already.
+bool Inherited(Handle lock) {
+  struct stat mine {};
+  if (::fstat(lock, &mine) != 0) return false;
+  for (int fd = 3; fd < kGivenDescriptors; ++fd) {
+    struct stat given {};
+    if (fd == lock || !GivenAtStart(fd) || ::fstat(fd, &given) != 0) continue;
+    if (given.st_dev == mine.st_dev && given.st_ino == mine.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  }
+  return false;
+}
+
+// The folder is locked through zelto.cfg, the one file every run in it
+// reads, whichever account runs it and whatever the folder lets that
+// account do; no file of the run's own appears among the BBS's. Opened
+// without waiting for a writer, should it be a FIFO.
 int LockFolder(Handle& lock) {
-  lock = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  lock = ::open("zelto.cfg", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (lock < 0) return errno;
-  if (::flock(lock, LOCK_EX) == 0) return 0;
-  int error = errno;
+  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return 0;
+  int error = errno == EWOULDBLOCK && Inherited(lock) ? 0 : errno;
+  if (error == 0) return 0;
   ::close(lock);
   lock = -1;
+  return error;
+}
+
+int SyncFolder(const PathChar* path) {
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = ErrorOf(::fsync(fd));
+  ::close(fd);
+  return error;
+}
+
+int LockFile(Handle file) { return ErrorOf(::flock(file, LOCK_EX | LOCK_NB)); }
+
+int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
+  DIR* folder = ::opendir(path);
+  if (folder == nullptr) return errno;
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) each(entry->d_name, context);
+  int error = errno;
+  ::closedir(folder);
   return error;
 }
 
 }  // namespace
 
 const Table kNative = {
-    Open, CreateNew, Read, Write, FactsOf, FactsAt, MayWrite, Position, Sync, Rename, Remove, Close,
-    KeepOwner, KeepMode, FinalName, LockFolder,
+    Open,      CreateNew, Read,           Write,     FactsOf,    FactsAt,    MayWrite,
+    Position,  Sync,      Rename,         Remove,    Close,      KeepOwner,  KeepGroup,
+    KeepMode,  KeepAttributes, FinalName, LockFolder, SyncFolder, LockFile,  ListFolder,
 };
 
 bool Interrupted(int error) { return error == EINTR; }
 bool AlreadyExists(int error) { return error == EEXIST; }
 bool Missing(int error) { return error == ENOENT; }
 bool Refused(int error) { return error == EACCES || error == EPERM; }
+bool Busy(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
+bool RenameRefused(int error) { return error == EBUSY || error == EXDEV || Refused(error); }
 const int kNameTooLong = ENAMETOOLONG;
 const int kBadHandle = EBADF;
+const int kDiskFull = ENOSPC;
 
 Handle StandardStream(int number) { return number; }
+
+bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& given) {
+  if (std::strcmp(path, "/dev/stdout") == 0) {
+    number = 1;
+  } else if (std::strcmp(path, "/dev/stderr") == 0) {
+    number = 2;
+  } else {
+    const char* digits = nullptr;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"})
+      if (std::strncmp(path, prefix, std::strlen(prefix)) == 0) digits = path + std::strlen(prefix);
+    if (digits == nullptr || *digits == '\0' || std::strlen(digits) > 3) return false;
+    number = 0;
+    for (const char* c = digits; *c != '\0'; ++c) {
+      if (*c < '0' || *c > '9') return false;
+      number = number * 10 + (*c - '0');
+    }
+  }
+  file = number;
+  given = GivenAtStart(number);
+  return true;
+}
+
+bool SameKeeps(const Keeps& a, const Keeps& b) { return a.owner == b.owner && a.group == b.group && a.mode == b.mode; }
+
+void Pause(unsigned milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
 
 bool ToPath(const char* configured, Path& path) {
   std::size_t length = std::strlen(configured);

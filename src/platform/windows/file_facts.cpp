@@ -32,6 +32,9 @@ bool ReadableButNotWritable(const char* path) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
 }
 
+// Windows keeps no such protection of a folder that every account may write.
+KernelProtection ProtectionOf(const char*) { return KernelProtection::kNone; }
+
 bool BackslashSeparatesFolders() { return true; }
 
 std::string_view CurrentFolder(char* buffer, std::size_t size) {

@@ -3,6 +3,8 @@
 // of the run's. An error is GetLastError() as it came.
 #include "platform/system.hpp"
 
+#include <cstring>
+
 #include "platform/cp437.hpp"
 
 namespace zelto::platform::system {
@@ -121,6 +123,7 @@ int FactsOf(Handle file, Facts& facts) {
   if (::GetFileInformationByHandle(file, &info)) {
     facts.identity = {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     facts.keeps = {info.dwFileAttributes};
+    facts.links = info.nNumberOfLinks;
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       facts.kind = Kind::kFolder;
       return 0;
@@ -191,6 +194,8 @@ int Close(Handle file) { return ::CloseHandle(file) ? 0 : LastError(); }
 int KeepOwner(Handle, const Keeps&) { return 0; }
 
 int KeepMode(Handle, const Keeps&) { return 0; }
+int KeepGroup(Handle, const Keeps&) { return 0; }
+int KeepAttributes(Handle, const PathChar*) { return 0; }
 
 std::size_t Length(const PathChar* path) {
   std::size_t length = 0;
@@ -258,16 +263,41 @@ int LockFolder(Handle& lock) {
   }
   if (mutex == nullptr) return LastError();
   // A run that ended without letting go (killed) leaves the mutex
-  // abandoned, and the wait takes it all the same.
-  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  // abandoned, and the wait takes it all the same. The wait does not wait:
+  // the shared code asks again, and says that it waits.
+  const DWORD waited = ::WaitForSingleObject(mutex, 0);
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    // A wait that fails says why; one that neither fails nor waits cannot come.
-    const DWORD error = waited == WAIT_FAILED ? ::GetLastError() : DWORD{ERROR_INVALID_HANDLE};
+    const DWORD error = waited == WAIT_TIMEOUT ? DWORD{ERROR_LOCK_VIOLATION} : ::GetLastError();
     ::CloseHandle(mutex);
     return static_cast<int>(error);
   }
   lock = mutex;
   return 0;
+}
+
+// Windows puts a folder's entries on disk with the file a write-through
+// move brings there (Rename): nothing is left to do for the folder.
+int SyncFolder(const PathChar*) { return 0; }
+
+int LockFile(Handle file) {
+  OVERLAPPED at{};
+  return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ? 0 : LastError();
+}
+
+int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
+  Path pattern;
+  const std::size_t length = Length(path);
+  if (length + 3 >= kPathMax) return ERROR_FILENAME_EXCED_RANGE;
+  std::memcpy(pattern.text, path, length * sizeof(PathChar));
+  std::memcpy(pattern.text + length, L"\\*", 3 * sizeof(PathChar));
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(pattern.text, &found);
+  if (search == INVALID_HANDLE_VALUE) return LastError();
+  do each(found.cFileName, context);
+  while (::FindNextFileW(search, &found));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
 }
 
 }  // namespace
@@ -286,9 +316,14 @@ const Table kNative = {
     .remove = Remove,
     .close = Close,
     .keepOwner = KeepOwner,
+    .keepGroup = KeepGroup,
     .keepMode = KeepMode,
+    .keepAttributes = KeepAttributes,
     .finalName = FinalName,
     .lockFolder = LockFolder,
+    .syncFolder = SyncFolder,
+    .lockFile = LockFile,
+    .listFolder = ListFolder,
 };
 
 // Windows never interrupts a call to run a handler: a break is handled on a
@@ -297,14 +332,27 @@ bool Interrupted(int) { return false; }
 bool AlreadyExists(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 bool Missing(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 bool Refused(int error) { return error == ERROR_ACCESS_DENIED; }
+bool Busy(int error) { return error == ERROR_LOCK_VIOLATION; }
+// The checks before a bulletin is written aside find what would refuse its
+// move (mayWrite): a refused move is a failure of its own.
+bool RenameRefused(int) { return false; }
 const int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 const int kBadHandle = ERROR_INVALID_HANDLE;
+const int kDiskFull = ERROR_DISK_FULL;
 
 Handle StandardStream(int number) {
   constexpr DWORD kStreams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   if (number < 0 || number > 2) return INVALID_HANDLE_VALUE;
   return ::GetStdHandle(kStreams[number]);
 }
+
+// Windows has no names for the handles a program was given.
+bool NamesDescriptor(const PathChar*, int&, Handle&, bool&) { return false; }
+
+// The attributes a replaced bulletin hands on are given at its creation.
+bool SameKeeps(const Keeps&, const Keeps&) { return true; }
+
+void Pause(unsigned milliseconds) { ::Sleep(milliseconds); }
 
 bool ToPath(const char* configured, Path& path) {
   std::size_t length = 0;

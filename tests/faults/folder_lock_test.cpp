@@ -1,0 +1,297 @@
+// One run per folder, as a sysop meets it: a run started under `flock` by
+// a nightly script that locked the folder (or zelto.cfg) itself, a run that
+// finds another one holding the folder's lock and never letting go, one
+// whose rival ends while it waits, and a folder its user may write in and
+// enter but not list (0333). Every run locks the folder through zelto.cfg,
+// the one file every run there reads, whatever account runs it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
+
+namespace zelto::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string kWaiting =
+    "zelto: waiting for another run in this folder, which holds its lock, to end; at most 60 seconds\n";
+const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
+const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
+const std::vector<std::string> kFinished = {"ansi.txt", "plain.txt", "users.dat", "zelto.cfg"};
+
+struct Bulletins {
+  std::string plain, ansi;
+};
+const Bulletins& Tonight() {
+  static const Bulletins bulletins = [] {
+    Scratch run("lock-reference");
+    WriteFile(run / "users.dat", UserFile(kSmallTable));
+    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
+    Ending ending = Spawn({ZELTO_BIN, run.path()});
+    if (!ending.Exited(0)) throw std::runtime_error("reference run failed: " + ending.Describe());
+    return Bulletins{ReadFile(run / "plain.txt"), ReadFile(run / "ansi.txt")};
+  }();
+  return bulletins;
+}
+
+// The two kinds of BBS folder, and the file a run there locks.
+struct Kind {
+  const char* name;
+  bool writeOnly;        // 0333, the run made as the unprivileged user
+  const char* lockName;  // the file a run locks the folder through
+};
+const Kind kReadable{"Readable", false, "zelto.cfg"};
+const Kind kWriteOnly{"WriteOnly", true, "zelto.cfg"};
+const Kind kKinds[] = {kReadable, kWriteOnly};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
+void Mode(const fs::path& path, unsigned mode) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) throw std::runtime_error("chmod " + path.string());
+}
+
+// A BBS folder with the small user file and yesterday's bulletins. A
+// write-only one is open to the unprivileged user that runs there (the
+// user file is opened for reading and writing) and is shut (0333) only
+// around the run, so that the test can look at it before and after.
+class Board {
+ public:
+  explicit Board(const Kind& kind) : kind_(kind), scratch_("lock") {
+    WriteFile(scratch_ / "users.dat", UserFile(kSmallTable));
+    WriteConfig(scratch_.path(), "users.dat", "ansi.txt", "plain.txt");
+    WriteFile(scratch_ / "plain.txt", kYesterdayPlain);
+    WriteFile(scratch_ / "ansi.txt", kYesterdayAnsi);
+    if (kind_.writeOnly) {
+      Mode(scratch_ / "users.dat", 0666);
+      Mode(scratch_ / "zelto.cfg", 0644);
+      Mode(scratch_ / "plain.txt", 0666);
+      Mode(scratch_ / "ansi.txt", 0666);
+    }
+  }
+  const fs::path& path() const { return scratch_.path(); }
+  fs::path operator/(const std::string& name) const { return scratch_ / name; }
+  void Shut() const {
+    if (kind_.writeOnly) Mode(scratch_.path(), 0333);
+  }
+  void Open() const { Mode(scratch_.path(), 0755); }
+  Launch Run(const char* program) const {
+    Launch launch(program, scratch_.path());
+    launch.unprivileged = kind_.writeOnly;
+    return launch;
+  }
+
+ private:
+  const Kind& kind_;
+  Scratch scratch_;
+};
+
+// An entry of a folder as a sysop would check that nothing touched it.
+struct Entry {
+  std::string name;
+  std::string bytes;
+  off_t size = 0;
+  mode_t mode = 0;
+  ino_t inode = 0;
+  timespec modified{}, changed{};
+
+  bool operator==(const Entry& o) const {
+    return name == o.name && bytes == o.bytes && size == o.size && mode == o.mode && inode == o.inode &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+void PrintTo(const Entry& e, std::ostream* out) {
+  *out << e.name << " (" << e.size << " bytes, mode " << std::oct << e.mode << std::dec << ", inode " << e.inode
+       << ", modified " << e.modified.tv_sec << "." << e.modified.tv_nsec << ", changed " << e.changed.tv_sec << "."
+       << e.changed.tv_nsec << ")";
+}
+
+// Every entry of `folder` in full, and the folder's own modification time,
+// which any name made or removed in it moves, even one removed again.
+std::vector<Entry> Contents(const fs::path& folder) {
+  std::vector<Entry> entries;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) throw std::runtime_error("stat " + folder.string());
+  Entry self;
+  self.name = ".";
+  self.modified = info.st_mtim;
+  entries.push_back(self);
+  for (const std::string& name : Listing(folder)) {
+    if (::lstat((folder / name).c_str(), &info) != 0) throw std::runtime_error("lstat " + name);
+    entries.push_back({name, ReadFile(folder / name), info.st_size, info.st_mode, info.st_ino, info.st_mtim,
+                       info.st_ctim});
+  }
+  return entries;
+}
+
+// The lock a rival run holds on what a run in `board` locks.
+class Holder {
+ public:
+  Holder(const Board& board, const Kind& kind)
+      : fd_(::open((board / kind.lockName).c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+      throw std::runtime_error(std::string("cannot lock ") + kind.lockName + ": " + std::strerror(errno));
+  }
+  ~Holder() { ::close(fd_); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  void Release() const { ::flock(fd_, LOCK_UN); }
+
+ private:
+  int fd_;
+};
+
+void ExpectTonight(const Board& board) {
+  EXPECT_EQ(Listing(board.path()), kFinished) << "work files or a bulletin's aside left";
+  EXPECT_EQ(ReadFile(board / "plain.txt"), Tonight().plain);
+  EXPECT_EQ(ReadFile(board / "ansi.txt"), Tonight().ansi);
+}
+
+// A nightly script that guards the run with `flock -n` on the folder or on
+// zelto.cfg: the run holds the lock through the descriptor it was given,
+// without a word and without waiting.
+struct Guard {
+  const char* name;
+  const Kind& kind;
+  const char* locked;  // flock's argument
+};
+void PrintTo(const Guard& guard, std::ostream* out) { *out << guard.name; }
+
+const Guard kGuards[] = {
+    {"FolderLockedByTheScript", kReadable, "."},
+    {"ConfigurationLockedByTheScript", kReadable, "zelto.cfg"},
+    {"ConfigurationOfAWriteOnlyFolderLockedByTheScript", kWriteOnly, "zelto.cfg"},
+};
+
+class InheritedLock : public ::testing::TestWithParam<Guard> {};
+
+TEST_P(InheritedLock, RunsToTheEndAtOnce) {
+  const Guard& guard = GetParam();
+  constexpr const char* kFlock = "/usr/bin/flock";
+  if (::access(kFlock, X_OK) != 0) GTEST_SKIP() << kFlock << " is not installed";
+  Board board(guard.kind);
+  board.Shut();
+  Launch launch = board.Run(kFlock);
+  launch.arguments = {"-n", guard.locked, ZELTO_BIN};
+  const auto start = Clock::now();
+  Ending ending = Spawn(launch);
+  const auto took = Clock::now() - start;
+  board.Open();
+
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ending.out, "");
+  EXPECT_EQ(ending.err, "") << "it waited for the lock it was given";
+  EXPECT_LT(took, std::chrono::seconds(10));
+  ExpectTonight(board);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, InheritedLock, ::testing::ValuesIn(kGuards),
+                         [](const ::testing::TestParamInfo<Guard>& p) { return std::string(p.param.name); });
+
+class FolderLock : public ::testing::TestWithParam<Kind> {};
+
+// A rival that never lets go: the run says at once that it waits, gives up
+// after its patience (a second here) with 033, and has read and touched
+// nothing.
+TEST_P(FolderLock, HeldForEverGivesUpHavingTouchedNothing) {
+  const Kind& kind = GetParam();
+  Board board(kind);
+  const std::vector<Entry> before = Contents(board.path());
+  Scratch trace("lock-trace");
+  fs::permissions(trace.path(), fs::perms::all);
+  Launch launch = board.Run(ZELTO_FAULTY);
+  launch.environment = {"ZELTO_FAULT_LOCK_SECONDS=1", "ZELTO_FAULT_TRACE=" + (trace / "calls").string()};
+  board.Shut();
+  Holder holder(board, kind);
+  const auto start = Clock::now();
+  Ending ending = Spawn(launch);
+  const auto took = Clock::now() - start;
+  board.Open();
+
+  EXPECT_TRUE(ending.Exited(33)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(33, "0000:0101"));
+  const std::size_t first = ending.err.find('\n');
+  ASSERT_NE(first, std::string::npos) << ending.Describe();
+  EXPECT_EQ(ending.err.substr(0, first + 1), kWaiting);
+  const std::string second = ending.err.substr(first + 1);
+  const std::string cannot = Explanation(
+      "cannot lock the folder \"{folder}\": another run in it has held its lock for a minute; ", board.path());
+  EXPECT_EQ(second.substr(0, cannot.size() - 1), cannot.substr(0, cannot.size() - 1)) << ending.Describe();
+  EXPECT_TRUE(second.size() > cannot.size() && second.find('\n') == second.size() - 1) << "one line: " << second;
+  EXPECT_GE(took, milliseconds(1000)) << "gave up before its patience ran out";
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(Contents(board.path()), before);
+  // Nothing opened, read, made or removed: the run's only calls are its
+  // tries of the lock, each finding it held, the words and the report.
+  std::size_t words = 0;
+  std::size_t tries = 0;
+  std::istringstream calls(ReadFile(trace / "calls"));
+  for (std::string call; std::getline(calls, call);) {
+    if (call.rfind("lock-folder = ", 0) == 0 && call != "lock-folder = 0") {
+      ++tries;
+      continue;
+    }
+    ++words;
+    EXPECT_TRUE(call.rfind("write 1 ", 0) == 0 || call.rfind("write 2 ", 0) == 0) << call;
+  }
+  EXPECT_GE(words, 2u) << "no trace";
+  EXPECT_GE(tries, 10u) << "asked again every tenth of a second";
+}
+
+// A rival that ends while the run waits: the run says that it waits, then
+// takes the lock and makes tonight's bulletins.
+TEST_P(FolderLock, HeldAWhileRunsWhenTheOtherLetsGo) {
+  const Kind& kind = GetParam();
+  Board board(kind);
+  board.Shut();
+  Ending ending;
+  Clock::duration took{};
+  {
+    Holder holder(board, kind);
+    std::jthread rival([&holder] {
+      std::this_thread::sleep_for(milliseconds(300));
+      holder.Release();
+    });
+    const auto start = Clock::now();
+    ending = Spawn(board.Run(ZELTO_BIN));
+    took = Clock::now() - start;
+  }
+  board.Open();
+
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ending.out, "");
+  EXPECT_EQ(ending.err, kWaiting);
+  EXPECT_GE(took, milliseconds(250)) << "ran while the other held the lock";
+  EXPECT_LT(took, std::chrono::seconds(10));
+  ExpectTonight(board);
+}
+
+TEST_P(FolderLock, FreeRunsWithNoWord) {
+  Board board(GetParam());
+  board.Shut();
+  Ending ending = Spawn(board.Run(ZELTO_BIN));
+  board.Open();
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ending.out, "");
+  EXPECT_EQ(ending.err, "");
+  ExpectTonight(board);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderLock, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace zelto::testing

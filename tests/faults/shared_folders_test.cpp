@@ -1,0 +1,322 @@
+// A bulletin in a folder the board shares with other accounts and programs:
+// links followed only as the kernel would follow them for the run, a
+// replaced bulletin that keeps who may read it (or is written where it is),
+// descriptors named by path written as they are open, and files that killed
+// runs left aside removed by the next night's run. The cases that need
+// another account or the kernel's settings run as root, as CI does, and
+// drop to the unprivileged user for the run itself where the case says so.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "support/fixtures.hpp"
+#include "support/process.hpp"
+#include "support/scratch.hpp"
+
+namespace zelto::testing {
+namespace {
+
+const std::string kYesterday = "yesterday's bulletin\r\n";
+
+struct Tonight {
+  std::string plain, ansi;
+};
+
+const Tonight& TonightsBulletins() {
+  static const Tonight tonight = [] {
+    Scratch run("shared-reference");
+    WriteFile(run / "users.dat", UserFile(kSmallTable));
+    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
+    Ending ending = Spawn({ZELTO_BIN, run.path()});
+    if (!ending.Exited(0)) throw std::runtime_error("reference run: " + ending.Describe());
+    return Tonight{ReadFile(run / "plain.txt"), ReadFile(run / "ansi.txt")};
+  }();
+  return tonight;
+}
+
+bool Root() { return ::geteuid() == 0; }
+
+ino_t Inode(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+struct stat Stat(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// A kernel setting of /proc/sys/fs, set for one test and put back after it.
+class KernelSetting {
+ public:
+  KernelSetting(const char* name, const char* value) : path_(std::string("/proc/sys/fs/") + name) {
+    std::ifstream in(path_);
+    std::getline(in, before_);
+    std::ofstream(path_) << value;
+  }
+  ~KernelSetting() { std::ofstream(path_) << before_; }
+  KernelSetting(const KernelSetting&) = delete;
+  KernelSetting& operator=(const KernelSetting&) = delete;
+
+ private:
+  std::string path_;
+  std::string before_;
+};
+
+// A BBS folder whose bulletins live in "shared/", a folder every account
+// may write, as /tmp is: sticky, world-writable, owned by root.
+class SharedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(bbs_.path().c_str(), 0777);
+    WriteFile(bbs_ / "users.dat", UserFile(kSmallTable));
+    fs::create_directory(bbs_ / "shared");
+    ::chmod((bbs_ / "shared").c_str(), 01777);
+    WriteConfig(bbs_.path(), "users.dat", "shared/ansi.txt", "shared/plain.txt");
+    for (const char* name : {"users.dat", "zelto.cfg"}) ::chmod((bbs_ / name).c_str(), 0644);
+  }
+
+  Ending Run(bool unprivileged = false, std::vector<std::string> environment = {}) {
+    Launch launch(ZELTO_BIN, bbs_.path(), std::move(environment));
+    launch.unprivileged = unprivileged;
+    return Spawn(launch);
+  }
+
+  fs::path Shared(const char* name) const { return bbs_ / "shared" / name; }
+
+  Scratch bbs_{"shared"};
+};
+
+// A link another account planted at a bulletin's name in the shared folder
+// is not followed, as the kernel would not follow it for root either: the
+// run stops at that bulletin's create, the link's target untouched, and
+// says why.
+TEST_F(SharedFolder, LinkOfAnotherAccountIsNotFollowed) {
+  if (!Root()) GTEST_SKIP() << "needs root to plant another account's link and set fs.protected_symlinks";
+  KernelSetting protection("protected_symlinks", "1");
+  Scratch secret("shared-secret");
+  ::chmod(secret.path().c_str(), 0700);
+  WriteFile(secret / "shadow", "secret\n");
+  ASSERT_EQ(::symlink((secret / "shadow").c_str(), Shared("ansi.txt").c_str()), 0);
+  ASSERT_EQ(::lchown(Shared("ansi.txt").c_str(), kNobody, kNobody), 0);
+  Ending ending = Run();
+  EXPECT_TRUE(ending.Exited(5)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(5, "000E:0102"));
+  EXPECT_NE(ending.err.find("fs.protected_symlinks"), std::string::npos) << ending.err;
+  EXPECT_EQ(ReadFile(secret / "shadow"), "secret\n");
+  EXPECT_TRUE(fs::is_symlink(Shared("ansi.txt")));
+}
+
+// Root's own link in the shared folder is followed, to the file it names.
+TEST_F(SharedFolder, LinkOfTheRunsOwnAccountIsFollowed) {
+  KernelSetting protection("protected_symlinks", "1");
+  Scratch elsewhere("shared-elsewhere");
+  WriteFile(elsewhere / "ansi.txt", kYesterday);
+  ASSERT_EQ(::symlink((elsewhere / "ansi.txt").c_str(), Shared("ansi.txt").c_str()), 0);
+  Ending ending = Run();
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ReadFile(elsewhere / "ansi.txt"), TonightsBulletins().ansi);
+  EXPECT_TRUE(fs::is_symlink(Shared("ansi.txt")));
+}
+
+// Another account's bulletin in the shared folder is one the kernel would
+// not let root write there: the run stops at its create and says why.
+TEST_F(SharedFolder, FileOfAnotherAccountIsNotReplaced) {
+  if (!Root()) GTEST_SKIP() << "needs root to give the bulletin to another account and set fs.protected_regular";
+  KernelSetting protection("protected_regular", "1");
+  WriteFile(Shared("plain.txt"), kYesterday);
+  ASSERT_EQ(::chown(Shared("plain.txt").c_str(), kNobody, kNobody), 0);
+  ::chmod(Shared("plain.txt").c_str(), 0666);
+  Ending ending = Run();
+  EXPECT_TRUE(ending.Exited(5)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(5, "000D:0102"));
+  EXPECT_NE(ending.err.find("fs.protected_regular"), std::string::npos) << ending.err;
+  EXPECT_EQ(ReadFile(Shared("plain.txt")), kYesterday);
+}
+
+// What a replaced bulletin keeps, case by case: set up by `prepare`, run
+// as root or as the unprivileged user, and checked by `check` beside the
+// bulletin being tonight's.
+struct KeepCase {
+  const char* name;
+  std::function<void(const fs::path& bulletin)> prepare;
+  bool unprivileged;
+  bool writtenInPlace;  // the same file afterwards, not a new one renamed over it
+  std::function<void(const fs::path& bulletin)> check;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class BulletinKeeps : public ::testing::TestWithParam<KeepCase> {
+ protected:
+  void SetUp() override {
+    ::chmod(bbs_.path().c_str(), 0777);
+    WriteFile(bbs_ / "users.dat", UserFile(kSmallTable));
+    WriteConfig(bbs_.path(), "users.dat", "ansi.txt", "plain.txt");
+    // The user file is opened for reading and writing, by whichever account runs.
+    ::chmod((bbs_ / "users.dat").c_str(), 0666);
+    ::chmod((bbs_ / "zelto.cfg").c_str(), 0644);
+    WriteFile(bbs_ / "plain.txt", kYesterday);
+  }
+  Scratch bbs_{"keeps"};
+};
+
+TEST_P(BulletinKeeps, WhoMayReadIt) {
+  const KeepCase& c = GetParam();
+  if (!Root()) GTEST_SKIP() << "needs root to give files to other accounts";
+  const fs::path bulletin = bbs_ / "plain.txt";
+  c.prepare(bulletin);
+  const ino_t before = Inode(bulletin);
+  Launch launch(ZELTO_BIN, bbs_.path());
+  launch.unprivileged = c.unprivileged;
+  Ending ending = Spawn(launch);
+  ASSERT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ReadFile(bulletin), TonightsBulletins().plain);
+  EXPECT_EQ(Inode(bulletin) == before, c.writtenInPlace);
+  for (const std::string& name : Listing(bbs_.path())) EXPECT_EQ(name.find(".zelto-"), std::string::npos) << name;
+  c.check(bulletin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BulletinKeeps,
+    ::testing::Values(
+        // Another member of the bulletin's group, which its callers' node
+        // processes read it through: the run may not give the new file the
+        // bulletin's owner, so it writes the bulletin where it is.
+        KeepCase{"GroupOfAnotherOwner",
+                 [](const fs::path& bulletin) {
+                   ASSERT_EQ(::chown(bulletin.c_str(), 0, kNobody), 0);
+                   ::chmod(bulletin.c_str(), 0664);
+                 },
+                 true, true,
+                 [](const fs::path& bulletin) {
+                   const struct stat facts = Stat(bulletin);
+                   EXPECT_EQ(facts.st_uid, 0u);
+                   EXPECT_EQ(facts.st_gid, kNobody);
+                   EXPECT_EQ(facts.st_mode & 07777, 0664u);
+                 }},
+        // An extended attribute: carried over to the new file.
+        KeepCase{"ExtendedAttribute",
+                 [](const fs::path& bulletin) {
+                   ASSERT_EQ(::setxattr(bulletin.c_str(), "user.board", "node 3", 6, 0), 0) << std::strerror(errno);
+                 },
+                 false, false,
+                 [](const fs::path& bulletin) {
+                   char value[16] = {};
+                   EXPECT_EQ(::getxattr(bulletin.c_str(), "user.board", value, sizeof value), 6);
+                   EXPECT_STREQ(value, "node 3");
+                 }},
+        // A second name elsewhere: both names show tonight's bulletin.
+        KeepCase{"SecondHardLink",
+                 [](const fs::path& bulletin) {
+                   ASSERT_EQ(::link(bulletin.c_str(), (bulletin.parent_path() / "other.txt").c_str()), 0);
+                 },
+                 false, true,
+                 [](const fs::path& bulletin) {
+                   EXPECT_EQ(ReadFile(bulletin.parent_path() / "other.txt"), TonightsBulletins().plain);
+                 }},
+        // Owner, group and mode that the run may give: a new file, renamed
+        // over the old one, with all three.
+        KeepCase{"OwnerGroupAndMode",
+                 [](const fs::path& bulletin) {
+                   ASSERT_EQ(::chown(bulletin.c_str(), kNobody, kNobody), 0);
+                   ::chmod(bulletin.c_str(), 0640);
+                 },
+                 false, false,
+                 [](const fs::path& bulletin) {
+                   const struct stat facts = Stat(bulletin);
+                   EXPECT_EQ(facts.st_uid, kNobody);
+                   EXPECT_EQ(facts.st_gid, kNobody);
+                   EXPECT_EQ(facts.st_mode & 07777, 0640u);
+                 }}),
+    [](const ::testing::TestParamInfo<KeepCase>& p) { return p.param.name; });
+
+// A bulletin that is a mount point of its own cannot be renamed over; it is
+// written where it is, into the file mounted there.
+TEST(BulletinMountPoint, IsWrittenWhereItIs) {
+  if (!Root()) GTEST_SKIP() << "needs root to bind-mount a file";
+  Scratch bbs("mounted");
+  Scratch outside("mounted-outside");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "plain.txt");
+  WriteFile(bbs / "plain.txt", kYesterday);
+  WriteFile(outside / "plain.txt", kYesterday);
+  if (::mount((outside / "plain.txt").c_str(), (bbs / "plain.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "bind mount refused here: " << std::strerror(errno);
+  Ending ending = Spawn({ZELTO_BIN, bbs.path()});
+  const std::string shown = ReadFile(bbs / "plain.txt");
+  ::umount((bbs / "plain.txt").c_str());
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(shown, TonightsBulletins().plain);
+  EXPECT_EQ(ReadFile(outside / "plain.txt"), TonightsBulletins().plain);
+}
+
+// A bulletin path that names a descriptor the run was given is written
+// through that descriptor as it is open: appended to the log that standard
+// output is, never reopened or emptied. One it was not given is refused.
+TEST(BulletinDescriptor, StandardOutputIsAppendedTo) {
+  Scratch bbs("descriptor");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "/dev/stdout");
+  WriteFile(bbs / "log.txt", "last night's lines\n");
+  const int log = ::open((bbs / "log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+  Launch launch(ZELTO_BIN, bbs.path());
+  launch.output = Output::kDescriptor;
+  launch.outputFd = log;
+  Ending ending = Spawn(launch);
+  ::close(log);
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ReadFile(bbs / "log.txt"), "last night's lines\n" + TonightsBulletins().plain);
+}
+
+TEST(BulletinDescriptor, OneNotGivenIsRefused) {
+  Scratch bbs("descriptor-not-given");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "/dev/fd/9", "plain.txt");
+  Ending ending = Spawn({ZELTO_BIN, bbs.path()});
+  EXPECT_TRUE(ending.Exited(103)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(103, "000E:0102"));
+  EXPECT_EQ(ending.err,
+            "zelto: cannot create the ANSI bulletin \"/dev/fd/9\": it names a descriptor that zelto was not given "
+            "open\n");
+}
+
+// A file that a killed run left written aside is removed by the next run;
+// one that a run still going holds is left to it.
+TEST(AsidesOfKilledRuns, AreRemovedByTheNextRun) {
+  Scratch bbs("asides");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "plain.txt");
+  WriteFile(bbs / "plain.txt", kYesterday);
+  const fs::path killed = bbs / ".plain.txt.zelto-99999-0";
+  const fs::path going = bbs / ".plain.txt.zelto-88888-1";
+  const fs::path other = bbs / ".plain.txt.zelto-backup";
+  for (const fs::path& path : {killed, going, other}) WriteFile(path, "part of a bulletin");
+  // Held as a run writing it holds it: locked by a process that is alive.
+  const int held = ::open(going.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Ending ending = Spawn({ZELTO_BIN, bbs.path()});
+  ::close(held);
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(going));
+  EXPECT_TRUE(fs::exists(other)) << "a name that is not one of a run's";
+  EXPECT_EQ(ReadFile(bbs / "plain.txt"), TonightsBulletins().plain);
+}
+
+}  // namespace
+}  // namespace zelto::testing

@@ -1,0 +1,61 @@
+// The user file and zelto.cfg are known both as the files the run opened
+// and as whatever their paths name at the moment a file is to be created,
+// replaced or deleted: a sysop's editor that saves zelto.cfg by rename under
+// the run leaves it protected. A file the run made itself is its own, even
+// when it has the identity a protected file had before it was replaced.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/errors.hpp"
+#include "platform/protected_files.hpp"
+#include "platform/run_state.hpp"
+#include "platform/text_file.hpp"
+#include "support/scratch.hpp"
+
+namespace {
+
+using namespace zelto::testing;
+namespace platform = zelto::platform;
+
+platform::system::Facts FactsOf(const fs::path& path) {
+  platform::system::Facts facts;
+  EXPECT_EQ(platform::system::Calls().factsAt(path.c_str(), platform::system::Follow::kYes, facts), 0) << path;
+  return facts;
+}
+
+class ProtectedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::FreshStart();
+    WriteFile(dir_ / "zelto.cfg", "users.dat\r\n");
+    ASSERT_FALSE(config_.Open("zelto.cfg"));
+    config_.Protect();
+    opened_ = FactsOf(dir_ / "zelto.cfg");
+    // The editor's save: a new file renamed over the old name.
+    WriteFile(dir_ / "zelto.cfg.new", "users.dat\r\nansi.txt\r\n");
+    ASSERT_EQ(std::rename("zelto.cfg.new", "zelto.cfg"), 0);
+  }
+  void TearDown() override { (void)config_.Close(); }
+
+  Scratch dir_{"protected"};
+  CwdGuard inside_{dir_.path()};
+  platform::TextFile config_;
+  platform::system::Facts opened_;
+};
+
+TEST_F(ProtectedFiles, TheFileOpenedAndTheOneItsPathNamesNow) {
+  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), platform::kCauseProtected);
+  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::kCauseProtected);
+  EXPECT_EQ(platform::protected_files::Forbidden(FactsOf(dir_ / "zelto.cfg"), true), platform::kCauseProtected);
+}
+
+TEST_F(ProtectedFiles, AFileTheRunMadeIsItsOwn) {
+  // A work file made where the old zelto.cfg's identity is free again.
+  platform::protected_files::NoteWorkFile(opened_);
+  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), 0);
+  EXPECT_EQ(platform::protected_files::Forbidden(opened_, true), platform::kCauseWorkFileName);
+  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::kCauseProtected);
+}
+
+}  // namespace
