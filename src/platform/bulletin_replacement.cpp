@@ -114,7 +114,9 @@ asides::Aside& asides::Entry(int number) { return gAsides->list[number - 1]; }
 int asides::Free() { return gAsides->list[0].pending.load() ? 2 : 1; }
 
 void asides::Remove(int number) {
-  Aside& aside = Entry(number);
+  Entries* entries = gAsides.IfUsed();
+  if (entries == nullptr) return;  // no file written aside yet
+  Aside& aside = entries->list[number - 1];
   if (aside.pending.exchange(false)) (void)system::Calls().remove(aside.path.text);
 }
 

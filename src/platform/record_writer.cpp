@@ -219,7 +219,9 @@ int RecordWriter::CopyInto(const system::PathChar* from, const system::PathChar*
 
 void RecordWriter::AbandonAll() {
   for (int number = 1; number <= asides::kCount; ++number) asides::Remove(number);
-  for (std::atomic<RecordWriter*>& entry : gWriters->list) {
+  Writers* writers = gWriters.IfUsed();
+  if (writers == nullptr) return;  // no file written yet
+  for (std::atomic<RecordWriter*>& entry : writers->list) {
     RecordWriter* file = entry.load();
     // A flush under way on a pipe is left alone: what of it has gone is not
     // known, and nothing may be written twice. A bulletin written aside has

@@ -40,6 +40,10 @@ class PerRun {
   auto begin() { return std::begin(Used()); }
   auto end() { return std::end(Used()); }
 
+  // The state as a run has used it, or nullptr when no run has: for a
+  // signal handler, which must not enlist it.
+  T* IfUsed() { return enlisted_ ? &state_ : nullptr; }
+
  private:
   // Enlisted with the fresh start at its first use: state no run has
   // touched is as a new process has it.
