@@ -527,6 +527,9 @@ TEST_P(FailureTable, StopsWithItsReportAndWords) {
   EXPECT_FALSE(ending.signalled) << "a closed output must not kill the run";
   EXPECT_EQ(ending.out, row.report);
   EXPECT_EQ(ending.err, Explanation(row.words, launch.directory));
+  // A folder its owner may not list (root lists any) is listed with the
+  // owner's read permission given back.
+  fs::permissions(launch.directory, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::add);
   std::set<std::string> left;
   for (const std::string& name : Listing(launch.directory))
     if (kAllWorkFiles.count(name)) left.insert(name);
