@@ -15,14 +15,15 @@ inline constexpr int kMostDigits = 20;
 // character type of the text: a path on Windows is UTF-16.
 template <typename Char>
 Char* PutDecimal(Char* out, std::uint64_t value) {
-  Char digits[kMostDigits];
-  int count = 0;
+  int count = 1;
+  for (std::uint64_t rest = value; rest >= 10; rest /= 10) ++count;
+  Char* const end = out + count;
+  Char* at = end;
   do {
-    digits[count++] = static_cast<Char>('0' + value % 10);
+    *--at = static_cast<Char>('0' + value % 10);
     value /= 10;
   } while (value > 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  return end;
 }
 
 }  // namespace zelto::platform
