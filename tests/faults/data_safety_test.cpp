@@ -27,21 +27,6 @@ const std::string& SmallUsers() {
   return users;
 }
 
-// Tonight's bulletins of the small user file, from a plain run.
-struct Bulletins {
-  std::string plain, ansi;
-};
-const Bulletins& Tonight() {
-  static const Bulletins bulletins = [] {
-    Scratch run("safety-reference");
-    WriteFile(run / "users.dat", SmallUsers());
-    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
-    Ending ending = Spawn({ZELTO_BIN, run.path()});
-    if (!ending.Exited(0)) throw std::runtime_error("reference run failed: " + ending.Describe());
-    return Bulletins{ReadFile(run / "plain.txt"), ReadFile(run / "ansi.txt")};
-  }();
-  return bulletins;
-}
 
 const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
 const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
@@ -352,7 +337,7 @@ const Row kRows[] = {
      [](Setting& s) { ExpectWholeRecords(s.folder); }},
     {"SighupBeforeTheAnsiBulletinIsClosed", [](Setting& s) { return SignalAtBulletinClose(s, "SIGHUP", false); },
      1000 + SIGHUP, "",
-     [](Setting& s) { EXPECT_EQ(ReadFile(s.folder / "plain.txt"), Tonight().plain) << "the plain one was done"; }},
+     [](Setting& s) { EXPECT_EQ(ReadFile(s.folder / "plain.txt"), SmallTableBulletins().plain) << "the plain one was done"; }},
     {"KeyboardBreakBeforeThePlainBulletinIsClosed",
      [](Setting& s) { return SignalAtBulletinClose(s, "SIGINT", true); }, 255, "", nullptr},
     // A break leaves every record written before it on disk, whole: with
@@ -414,8 +399,8 @@ TEST_P(DataSafety, LeavesWhatIsNotItsOwn) {
     EXPECT_TRUE(Take(s.watched[i]) == before[i]) << s.watched[i] << " changed";
   for (const fs::path& path : s.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
   if (row.status == 0) {
-    EXPECT_EQ(ReadFile(s.plain), Tonight().plain);
-    EXPECT_EQ(ReadFile(s.ansi), Tonight().ansi);
+    EXPECT_EQ(ReadFile(s.plain), SmallTableBulletins().plain);
+    EXPECT_EQ(ReadFile(s.ansi), SmallTableBulletins().ansi);
     for (const char* name : kWorkFileNames) EXPECT_FALSE(Exists(scratch / name)) << name << " left";
   } else {
     // The ANSI bulletin comes after the plain one; a run that stopped at or

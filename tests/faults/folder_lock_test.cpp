@@ -32,20 +32,6 @@ const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
 const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
 const std::vector<std::string> kFinished = {"ansi.txt", "plain.txt", "users.dat", "zelto.cfg"};
 
-struct Bulletins {
-  std::string plain, ansi;
-};
-const Bulletins& Tonight() {
-  static const Bulletins bulletins = [] {
-    Scratch run("lock-reference");
-    WriteFile(run / "users.dat", UserFile(kSmallTable));
-    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
-    Ending ending = Spawn({ZELTO_BIN, run.path()});
-    if (!ending.Exited(0)) throw std::runtime_error("reference run failed: " + ending.Describe());
-    return Bulletins{ReadFile(run / "plain.txt"), ReadFile(run / "ansi.txt")};
-  }();
-  return bulletins;
-}
 
 // The two kinds of BBS folder, and the file a run there locks.
 struct Kind {
@@ -156,8 +142,8 @@ class Holder {
 
 void ExpectTonight(const Board& board) {
   EXPECT_EQ(Listing(board.path()), kFinished) << "work files or a bulletin's aside left";
-  EXPECT_EQ(ReadFile(board / "plain.txt"), Tonight().plain);
-  EXPECT_EQ(ReadFile(board / "ansi.txt"), Tonight().ansi);
+  EXPECT_EQ(ReadFile(board / "plain.txt"), SmallTableBulletins().plain);
+  EXPECT_EQ(ReadFile(board / "ansi.txt"), SmallTableBulletins().ansi);
 }
 
 // A nightly script that guards the run with `flock -n` on the folder or on

@@ -37,20 +37,6 @@ namespace {
 const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
 const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
 
-struct Bulletins {
-  std::string plain, ansi;
-};
-const Bulletins& Tonight() {
-  static const Bulletins bulletins = [] {
-    Scratch run("power-reference");
-    WriteFile(run / "users.dat", UserFile(kSmallTable));
-    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
-    Ending ending = Spawn({ZELTO_BIN, run.path()});
-    if (!ending.Exited(0)) throw std::runtime_error("reference run failed: " + ending.Describe());
-    return Bulletins{ReadFile(run / "plain.txt"), ReadFile(run / "ansi.txt")};
-  }();
-  return bulletins;
-}
 
 std::string Installed(std::initializer_list<const char*> places) {
   for (const char* place : places)
@@ -159,8 +145,8 @@ TEST_P(PowerCutAfter, TheRunLeavesTonightsBulletins) {
 
   ASSERT_NO_FATAL_FAILURE(CutPower());
 
-  EXPECT_EQ(ReadFile(board_ / "plain.txt"), Tonight().plain);
-  EXPECT_EQ(ReadFile(board_ / "ansi.txt"), Tonight().ansi);
+  EXPECT_EQ(ReadFile(board_ / "plain.txt"), SmallTableBulletins().plain);
+  EXPECT_EQ(ReadFile(board_ / "ansi.txt"), SmallTableBulletins().ansi);
   for (const std::string& name : Listing(board_))
     EXPECT_TRUE(name[0] != '.' && name.find(".zelto-") == std::string::npos) << name << " left";
   if (night.cleanedUp) {
@@ -181,7 +167,7 @@ TEST_P(PowerCutUndoes, ARenameAndARemovalNotPutOnDisk) {
   WriteFile(board_ / "plain.txt", kYesterdayPlain);
   WriteFile(board_ / "ul.dat", "work\r\n");
   ASSERT_NO_FATAL_FAILURE(Settle());
-  WriteFile(board_ / "tonight.txt", Tonight().plain);
+  WriteFile(board_ / "tonight.txt", SmallTableBulletins().plain);
   if (newFileSynced) {
     int fd = ::open((board_ / "tonight.txt").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -193,7 +179,7 @@ TEST_P(PowerCutUndoes, ARenameAndARemovalNotPutOnDisk) {
   Ending moved = Spawn(move);
   ASSERT_TRUE(moved.Exited(0)) << moved.Describe();
   fs::remove(board_ / "ul.dat");
-  ASSERT_EQ(ReadFile(board_ / "plain.txt"), Tonight().plain);
+  ASSERT_EQ(ReadFile(board_ / "plain.txt"), SmallTableBulletins().plain);
 
   ASSERT_NO_FATAL_FAILURE(CutPower());
 

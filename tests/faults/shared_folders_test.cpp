@@ -29,21 +29,6 @@ namespace {
 
 const std::string kYesterday = "yesterday's bulletin\r\n";
 
-struct Tonight {
-  std::string plain, ansi;
-};
-
-const Tonight& TonightsBulletins() {
-  static const Tonight tonight = [] {
-    Scratch run("shared-reference");
-    WriteFile(run / "users.dat", UserFile(kSmallTable));
-    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
-    Ending ending = Spawn({ZELTO_BIN, run.path()});
-    if (!ending.Exited(0)) throw std::runtime_error("reference run: " + ending.Describe());
-    return Tonight{ReadFile(run / "plain.txt"), ReadFile(run / "ansi.txt")};
-  }();
-  return tonight;
-}
 
 bool Root() { return ::geteuid() == 0; }
 
@@ -127,7 +112,7 @@ TEST_F(SharedFolder, LinkOfTheRunsOwnAccountIsFollowed) {
   ASSERT_EQ(::symlink((elsewhere / "ansi.txt").c_str(), Shared("ansi.txt").c_str()), 0);
   Ending ending = Run();
   EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
-  EXPECT_EQ(ReadFile(elsewhere / "ansi.txt"), TonightsBulletins().ansi);
+  EXPECT_EQ(ReadFile(elsewhere / "ansi.txt"), SmallTableBulletins().ansi);
   EXPECT_TRUE(fs::is_symlink(Shared("ansi.txt")));
 }
 
@@ -183,7 +168,7 @@ TEST_P(BulletinKeeps, WhoMayReadIt) {
   launch.unprivileged = c.unprivileged;
   Ending ending = Spawn(launch);
   ASSERT_TRUE(ending.Exited(0)) << ending.Describe();
-  EXPECT_EQ(ReadFile(bulletin), TonightsBulletins().plain);
+  EXPECT_EQ(ReadFile(bulletin), SmallTableBulletins().plain);
   EXPECT_EQ(Inode(bulletin) == before, c.writtenInPlace);
   for (const std::string& name : Listing(bbs_.path())) EXPECT_EQ(name.find(".zelto-"), std::string::npos) << name;
   c.check(bulletin);
@@ -225,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false, true,
                  [](const fs::path& bulletin) {
-                   EXPECT_EQ(ReadFile(bulletin.parent_path() / "other.txt"), TonightsBulletins().plain);
+                   EXPECT_EQ(ReadFile(bulletin.parent_path() / "other.txt"), SmallTableBulletins().plain);
                  }},
         // Owner, group and mode that the run may give: a new file, renamed
         // over the old one, with all three.
@@ -259,8 +244,8 @@ TEST(BulletinMountPoint, IsWrittenWhereItIs) {
   const std::string shown = ReadFile(bbs / "plain.txt");
   ::umount((bbs / "plain.txt").c_str());
   EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
-  EXPECT_EQ(shown, TonightsBulletins().plain);
-  EXPECT_EQ(ReadFile(outside / "plain.txt"), TonightsBulletins().plain);
+  EXPECT_EQ(shown, SmallTableBulletins().plain);
+  EXPECT_EQ(ReadFile(outside / "plain.txt"), SmallTableBulletins().plain);
 }
 
 // A bulletin path that names a descriptor the run was given is written
@@ -279,7 +264,7 @@ TEST(BulletinDescriptor, StandardOutputIsAppendedTo) {
   Ending ending = Spawn(launch);
   ::close(log);
   EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
-  EXPECT_EQ(ReadFile(bbs / "log.txt"), "last night's lines\n" + TonightsBulletins().plain);
+  EXPECT_EQ(ReadFile(bbs / "log.txt"), "last night's lines\n" + SmallTableBulletins().plain);
 }
 
 TEST(BulletinDescriptor, OneNotGivenIsRefused) {
@@ -315,7 +300,7 @@ TEST(AsidesOfKilledRuns, AreRemovedByTheNextRun) {
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_TRUE(fs::exists(going));
   EXPECT_TRUE(fs::exists(other)) << "a name that is not one of a run's";
-  EXPECT_EQ(ReadFile(bbs / "plain.txt"), TonightsBulletins().plain);
+  EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
 }
 
 }  // namespace

@@ -82,4 +82,16 @@ std::optional<ParsedReport> ParseReport(const std::string& text) {
   return ParsedReport{static_cast<int>(number), stage, file, op};
 }
 
+const Bulletins& SmallTableBulletins() {
+  static const Bulletins bulletins = [] {
+    Scratch run("small-table");
+    WriteFile(run / "users.dat", UserFile(kSmallTable));
+    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
+    Ending ending = Spawn({ZELTO_BIN, run.path()});
+    if (!ending.Exited(0)) throw std::runtime_error("the small table's run failed: " + ending.Describe());
+    return Bulletins{ReadFile(run / "plain.txt"), ReadFile(run / "ansi.txt")};
+  }();
+  return bulletins;
+}
+
 }  // namespace zelto::testing

@@ -40,6 +40,13 @@ inline constexpr const char* kSmallTable =
     "Ivy\t20\t4\t6\n"
     "Jack\t5\t6\t5\n";
 
+// What a complete run makes of the small table: its two bulletins, made
+// once per test program by a plain run of zelto.
+struct Bulletins {
+  std::string plain, ansi;
+};
+const Bulletins& SmallTableBulletins();
+
 // The eight work files, in the order the run makes them.
 inline constexpr std::size_t kWorkFileCount = 8;
 inline constexpr std::array<const char*, kWorkFileCount> kWorkFileNames = {
