@@ -396,18 +396,19 @@ const Row kRows[] = {
      "cannot create the ANSI bulletin \"ansi.txt\": Permission denied\nzelto: zelto runs as " + RunAccount() +
          "; the bulletin belongs to " + FileOwner() + " and the group " + FileGroup() + ", mode 0464",
      kAllWorkFiles},
-    // No bulletin yet, in a folder where the run may not make one.
+    // No bulletin yet, in a folder where the run may not make one, whether
+    // the run's account owns the folder or not.
     {"PlainBulletinInAFolderNotWritable",
      [](Setting& s) {
        OpenToAnyone(s);
        fs::create_directory(s.folder / "bulletins");
-       Mode(s.folder / "bulletins", 0755);
+       Mode(s.folder / "bulletins", 0555);
        Configure(s, "users.dat", "ansi.txt", "bulletins/plain.txt");
        return "";
      },
      5, Report(5, "000D:0102"),
      "cannot create the plain bulletin \"bulletins/plain.txt\": Permission denied\nzelto: zelto runs as " +
-         RunAccount() + "; the folder \"bulletins\" belongs to " + FileOwner() + ", mode 0755",
+         RunAccount() + "; the folder \"bulletins\" belongs to " + FileOwner() + ", mode 0555",
      kAllWorkFiles},
     {"PlainBulletinOnAFullDevice", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "/dev/full"); return ""; }, 101,
      Report(101, "000D:0104"),
