@@ -105,8 +105,13 @@ Ending Spawn(const Launch& launch) {
   const bool drop = launch.unprivileged && ::geteuid() == 0;
   rlimit limit{};
   if (launch.fileLimit) limit.rlim_cur = limit.rlim_max = *launch.fileLimit;
+  // The soft limit alone: a write past it fails as it would under any
+  // limit, and the coverage build raises it again to write its profile.
   rlimit sizeLimit{};
-  if (launch.fileSizeLimit) sizeLimit.rlim_cur = sizeLimit.rlim_max = *launch.fileSizeLimit;
+  if (launch.fileSizeLimit) {
+    if (::getrlimit(RLIMIT_FSIZE, &sizeLimit) != 0) throw std::runtime_error("getrlimit failed");
+    sizeLimit.rlim_cur = *launch.fileSizeLimit;
+  }
   const bool outPipe = launch.output == Output::kPipe || launch.output == Output::kClosedPipe;
   const bool errPipe = launch.error == Output::kPipe || launch.error == Output::kClosedPipe;
   if (launch.output == Output::kDescriptor && launch.outputFd < 0) throw std::invalid_argument("no output descriptor");

@@ -45,7 +45,7 @@ struct Launch {
   int inputFd = -1;                   // with Input::kDescriptor
   bool unprivileged = false;          // run as uid/gid 65534 with no groups
   std::optional<unsigned> fileLimit;  // RLIMIT_NOFILE in the child
-  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in the child, in bytes
+  std::optional<unsigned long> fileSizeLimit;  // soft RLIMIT_FSIZE in the child, in bytes
   std::vector<int> ignoredSignals;             // ignored in the child when the program starts
   std::function<void(pid_t)> started;          // called in the parent with the child's pid
 };

@@ -45,8 +45,17 @@ void Finishing() {}
 // three) leaves none for the profile, and the profile's runtime would say
 // so on standard error, after the run's own words: the run is over and the
 // end of the process would close its files anyway, so they are closed
-// first; the standard output and standard error stay.
+// first; the standard output and standard error stay. A run given a limit
+// on the size of its files (the tests give one the plain bulletin cannot
+// fit in) would have its profile cut at that size and left out of the
+// report: the run's own files are done, so its soft limit is raised to the
+// hard one, which the tests leave as it was.
 void WriteProfile() {
+  rlimit size{};
+  if (::getrlimit(RLIMIT_FSIZE, &size) == 0) {
+    size.rlim_cur = size.rlim_max;
+    (void)::setrlimit(RLIMIT_FSIZE, &size);
+  }
   const int probe = ::fcntl(2, F_DUPFD_CLOEXEC, 0);
   if (probe >= 0) {
     ::close(probe);
