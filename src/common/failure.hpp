@@ -4,7 +4,7 @@
 //
 // The location names the place where the failure was found: SSSS is the
 // stage, FF the file of that stage, OO the operation (see platform::Op).
-// The README lists every location.
+// zelto(1) lists every location.
 #pragma once
 
 #include <cstdint>

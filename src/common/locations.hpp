@@ -1,7 +1,7 @@
 // Every place a failure can be found, in one table: the stage, the file's
 // number within it as the stage's Check() calls give it, what that file
 // is, and the operations on it that can fail. The failure's words name the
-// file from here, and the README and zelto(1) list exactly these places.
+// file from here, and zelto(1) lists exactly these places.
 #pragma once
 
 #include <cstdint>

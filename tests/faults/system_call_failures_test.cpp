@@ -4,7 +4,7 @@
 // lets it (an interrupted call made again, a short read or write finished,
 // an owner it may not give left as it is) and end with tonight's bulletins,
 // byte for byte; or stop at once with a report whose location is one the
-// README documents for that kind of call, its number the exit status, the
+// manual documents for that kind of call, its number the exit status, the
 // user file and zelto.cfg untouched, each bulletin yesterday's or tonight's
 // whole, and no file written aside left behind.
 #include <gtest/gtest.h>
@@ -86,13 +86,16 @@ bool MustStop(const std::string& kind, const std::string& call) {
   return true;
 }
 
-// Every location the README's table of failure locations names.
+// Every location the manual's list of failure locations names, each entry a
+// line `.B SSSS:FFOO ...` of its "Failure locations".
 std::set<std::string> DocumentedLocations() {
-  std::ifstream readme(std::string(ZELTO_SOURCE_DIR) + "/README.md");
+  std::ifstream page(std::string(ZELTO_SOURCE_DIR) + "/docs/zelto.1");
   std::set<std::string> found;
   const std::regex location("[0-9A-F]{4}:[0-9A-F]{4}");
-  for (std::string line; std::getline(readme, line);) {
-    if (line.rfind("| 00", 0) != 0 && line.rfind("| |", 0) != 0) continue;
+  bool inside = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0) inside = line.find("Failure locations") != std::string::npos;
+    if (!inside || line.rfind(".B ", 0) != 0) continue;
     for (std::sregex_iterator it(line.begin(), line.end(), location), end; it != end; ++it) found.insert(it->str());
   }
   return found;
@@ -196,7 +199,7 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
   for (std::thread& thread : pool) thread.join();
 
   const std::set<std::string> documented = DocumentedLocations();
-  ASSERT_GT(documented.size(), 80u) << "the README's table of locations";
+  ASSERT_GT(documented.size(), 80u) << "the manual's list of failure locations";
   std::vector<std::string> problems;
   std::size_t stopped = 0;
   for (const Result& result : results) {
@@ -237,7 +240,7 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
     char location[16];
     std::snprintf(location, sizeof location, "%04X:%02X%02X", report->stage, report->file, report->op);
     if (report->number != result.ending.status) problem("the report's number is not the exit status");
-    if (!documented.count(location)) problem(std::string("stopped at ") + location + ", which the README does not list");
+    if (!documented.count(location)) problem(std::string("stopped at ") + location + ", which the manual does not list");
     const CallKinds* entry = nullptr;
     for (const CallKinds& candidate : kCalls)
       if (result.call == candidate.call) entry = &candidate;

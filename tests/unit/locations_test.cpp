@@ -1,8 +1,8 @@
 // The failure locations a sysop looks up are the ones the program reports:
-// the README's table and zelto(1) list exactly the places of the program's
-// one table (common/locations.hpp), each with the operations that can fail
-// there, and the README names the same file at each place as the failure's
-// words do.
+// zelto(1) lists exactly the places of the program's one table
+// (common/locations.hpp), each with the operations that can fail there and
+// the same file at each place as the failure's words name; the README,
+// which shows a few of them, shows none that the program does not report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/locations.hpp"
 
@@ -35,40 +36,64 @@ std::ifstream Document(const char* name) { return std::ifstream(std::string(ZELT
 
 const std::regex kLocation("[0-9A-F]{4}:[0-9A-F]{4}");
 
-TEST(FailureLocations, TheReadmeListsEveryPlaceAndNamesItsFile) {
-  std::ifstream readme = Document("README.md");
-  ASSERT_TRUE(readme.good());
+// The manual's list: each entry a line `.B SSSS:FFOO ...` and the lines up
+// to the next entry, where the first name set in italics (`.I NAME`,
+// `.IR NAME .`) is the file of a work file's place.
+struct ManualList {
   std::set<std::string> listed;
-  std::map<std::string, std::string> named;  // "SSSS:FF" -> the work file the row names
-  std::string stage;
-  const std::regex row(R"(^\| *([0-9A-F]{4})?[^|]*\| *([0-9A-F]{2})[^`|]*(`([^`]+)`)?[^|]*\|(.*)\|$)");
-  for (std::string line; std::getline(readme, line);) {
+  std::map<std::string, std::string> named;  // "SSSS:FF" -> the first italic name of its entry
+};
+
+ManualList ReadManualList() {
+  std::ifstream page = Document("docs/zelto.1");
+  EXPECT_TRUE(page.good());
+  ManualList list;
+  std::vector<std::string> entry;  // the "SSSS:FF" of the entry being read
+  bool inside = false;
+  bool namedYet = false;
+  const std::regex italic(R"(^\.IR? +([^ ]+))");
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0) inside = line.find("Failure locations") != std::string::npos;
+    if (!inside) continue;
+    if (line.rfind(".TP", 0) == 0) entry.clear();
+    if (line.rfind(".B ", 0) == 0) {
+      for (std::sregex_iterator it(line.begin(), line.end(), kLocation), end; it != end; ++it) {
+        list.listed.insert(it->str());
+        entry.push_back(it->str().substr(0, 7));
+      }
+      namedYet = false;
+      continue;
+    }
     std::smatch parts;
-    if (!std::regex_match(line, parts, row)) continue;
-    if (parts[1].matched) stage = parts[1];
-    const std::string cells = parts[5];
-    for (std::sregex_iterator it(cells.begin(), cells.end(), kLocation), end; it != end; ++it) listed.insert(it->str());
-    if (parts[4].matched) named[stage + ":" + std::string(parts[2])] = parts[4];
+    if (!namedYet && !entry.empty() && std::regex_search(line, parts, italic)) {
+      for (const std::string& key : entry) list.named[key] = parts[1];
+      namedYet = true;
+    }
   }
-  EXPECT_EQ(listed, ProgramLocations());
+  return list;
+}
+
+TEST(FailureLocations, TheManualListsEveryPlace) { EXPECT_EQ(ReadManualList().listed, ProgramLocations()); }
+
+TEST(FailureLocations, TheManualNamesTheWorkFileOfEachPlace) {
+  const ManualList list = ReadManualList();
   for (const zelto::Place& place : zelto::kPlaces) {
     if (place.subject != zelto::Subject::kWorkFile || place.stage == zelto::Stage::kCleanUp) continue;
     const std::string key = Location(place.stage, place.file, 0).substr(0, 7);
-    EXPECT_EQ(named[key], place.workFile) << key;
+    const auto found = list.named.find(key);
+    EXPECT_TRUE(found != list.named.end() && found->second == place.workFile) << key;
   }
 }
 
-TEST(FailureLocations, TheManualListsEveryPlace) {
-  std::ifstream page = Document("docs/zelto.1");
-  ASSERT_TRUE(page.good());
-  std::set<std::string> listed;
-  bool inside = false;
-  for (std::string line; std::getline(page, line);) {
-    if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0) inside = line.find("Failure locations") != std::string::npos;
-    if (!inside || line.rfind(".B ", 0) != 0) continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), kLocation), end; it != end; ++it) listed.insert(it->str());
-  }
-  EXPECT_EQ(listed, ProgramLocations());
+TEST(FailureLocations, TheReadmeShowsOnlyPlacesOfTheProgram) {
+  std::ifstream readme = Document("README.md");
+  ASSERT_TRUE(readme.good());
+  const std::set<std::string> program = ProgramLocations();
+  int shown = 0;
+  for (std::string line; std::getline(readme, line);)
+    for (std::sregex_iterator it(line.begin(), line.end(), kLocation), end; it != end; ++it, ++shown)
+      EXPECT_TRUE(program.count(it->str())) << it->str() << " in: " << line;
+  EXPECT_GT(shown, 0);
 }
 
 }  // namespace
