@@ -1,7 +1,10 @@
 #include "run/arguments.hpp"
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
+#include "platform/documents.hpp"
 #include "platform/process.hpp"
 
 #ifndef ZELTO_VERSION
@@ -13,7 +16,7 @@ namespace {
 
 constexpr std::string_view kVersion = "zelto " ZELTO_VERSION "\n";
 
-constexpr std::string_view kHelp =
+constexpr char kHelpStart[] =
     "Usage: zelto [--help | --version]\n"
     "\n"
     "Makes the \"Top 15 All-Around Best Users\" bulletin of a BBS from its user\n"
@@ -33,7 +36,21 @@ constexpr std::string_view kHelp =
     "Exit status: 0 after a complete run; after a failure the error number NNN\n"
     "of the report \"Runtime error NNN at SSSS:FFOO.\" on standard output, which\n"
     "a line on standard error explains in words; 255 after Ctrl-C.\n"
-    "Any other argument is ignored. The whole story: man zelto\n";
+    "Any other argument is ignored. The whole story: ";
+
+// The help ends with where the whole story is on this system, and is
+// written in one piece.
+template <std::size_t... N>
+constexpr std::array<char, (N + ...) - sizeof...(N)> Joined(const char (&... parts)[N]) {
+  std::array<char, (N + ...) - sizeof...(N)> text{};
+  std::size_t at = 0;
+  for (const std::string_view part : {std::string_view(parts, N - 1)...})
+    for (const char c : part) text[at++] = c;
+  return text;
+}
+
+constexpr auto kHelpText = Joined(kHelpStart, platform::documents::kWholeStory, "\n");
+constexpr std::string_view kHelp(kHelpText.data(), kHelpText.size());
 
 }  // namespace
 

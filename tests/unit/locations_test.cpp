@@ -1,8 +1,9 @@
 // The failure locations a sysop looks up are the ones the program reports:
-// zelto(1) lists exactly the places of the program's one table
-// (common/locations.hpp), each with the operations that can fail there and
-// the same file at each place as the failure's words name; the README,
-// which shows a few of them, shows none that the program does not report.
+// zelto(1) and the Windows zip's README.txt list exactly the places of the
+// program's one table (common/locations.hpp), each with the operations that
+// can fail there and the same file at each place as the failure's words
+// name; the README, which shows a few of them, shows none that the program
+// does not report.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,6 +95,33 @@ TEST(FailureLocations, TheReadmeShowsOnlyPlacesOfTheProgram) {
     for (std::sregex_iterator it(line.begin(), line.end(), kLocation), end; it != end; ++it, ++shown)
       EXPECT_TRUE(program.count(it->str())) << it->str() << " in: " << line;
   EXPECT_GT(shown, 0);
+}
+
+// README.txt lists the locations of a place on one line of its section
+// "Failure locations", the work file's name first in its words.
+TEST(FailureLocations, TheWindowsReadmeListsEveryPlaceAndNamesItsFile) {
+  std::ifstream readme = Document("packaging/windows/README.txt");
+  ASSERT_TRUE(readme.good());
+  std::set<std::string> listed;
+  std::map<std::string, std::string> named;  // "SSSS:FF" -> the work file the line names
+  bool inside = false;
+  const std::regex row(R"(^  ((?:[0-9A-F]{4}:[0-9A-F]{4} )+) *(\w+\.dat)?.*$)");
+  const std::regex section(R"(^[0-9]+\. .*)");  // "5. Licence"
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "Failure locations") inside = true;
+    if (std::regex_match(line, section)) inside = false;
+    std::smatch parts;
+    if (!inside || !std::regex_match(line, parts, row)) continue;
+    const std::string cells = parts[1];
+    for (std::sregex_iterator it(cells.begin(), cells.end(), kLocation), end; it != end; ++it) listed.insert(it->str());
+    if (parts[2].matched) named[cells.substr(0, 7)] = parts[2];
+  }
+  EXPECT_EQ(listed, ProgramLocations());
+  for (const zelto::Place& place : zelto::kPlaces) {
+    if (place.subject != zelto::Subject::kWorkFile || place.stage == zelto::Stage::kCleanUp) continue;
+    const std::string key = Location(place.stage, place.file, 0).substr(0, 7);
+    EXPECT_EQ(named[key], place.workFile) << key;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+// Windows has no manual pages: the zip holds the whole story as a readme
+// beside the programs, in the system's own line ends.
+#pragma once
+
+namespace zelto::platform::documents {
+
+inline constexpr char kWholeStory[] = "README.txt beside zelto.exe";
+
+}  // namespace zelto::platform::documents
