@@ -88,26 +88,42 @@ TEST(ErrorTable, DeviceErrorsAre150PlusTheDevicesCode) {
   EXPECT_EQ(platform::SystemFailure(kLast + 1, Op::kRead).number, 5) << "a sharing violation";
 }
 
-// What the shared code asks of the system by meaning: the code a full disk
-// gives the seam's short writes, and the codes the layer reads as "missing",
-// "refused", "busy" and "exists".
-TEST(ErrorTable, MeaningsOfTheSystemsCodes) {
+// What the shared code asks of the system by meaning: the codes a full
+// disk, a closed handle and a long name give, and which codes the layer
+// reads as a missing file, a refusal, a lock another holds, a name that
+// exists, and a folder on the way that is missing or not a folder.
+TEST(ErrorTable, CodesTheSharedCodeNames) {
   EXPECT_EQ(platform::SystemFailure(platform::system::kDiskFull, Op::kWrite).number, 101);
   EXPECT_EQ(platform::SystemFailure(platform::system::kBadHandle, Op::kClose).number, 103);
   EXPECT_EQ(platform::SystemFailure(platform::system::kNameTooLong, Op::kOpen).number, 206);
-  EXPECT_TRUE(platform::system::Missing(2));
-  EXPECT_TRUE(platform::system::Missing(3));
-  EXPECT_FALSE(platform::system::Missing(5));
-  EXPECT_TRUE(platform::system::Refused(5));
-  EXPECT_FALSE(platform::system::Refused(32));
-  EXPECT_TRUE(platform::system::Busy(33));
-  EXPECT_FALSE(platform::system::Busy(32));
-  EXPECT_TRUE(platform::system::AlreadyExists(80));
-  EXPECT_TRUE(platform::system::AlreadyExists(183));
-  EXPECT_FALSE(platform::system::AlreadyExists(5));
-  EXPECT_TRUE(platform::system::FolderOnTheWay(3));
-  EXPECT_TRUE(platform::system::FolderOnTheWay(267));
-  EXPECT_FALSE(platform::system::FolderOnTheWay(2));
+}
+
+struct Meaning {
+  int code;
+  bool missing, refused, busy, exists, folderOnTheWay;
+};
+
+const Meaning kMeanings[] = {
+    {2, true, false, false, false, false},     // ERROR_FILE_NOT_FOUND
+    {3, true, false, false, false, true},      // ERROR_PATH_NOT_FOUND
+    {5, false, true, false, false, false},     // ERROR_ACCESS_DENIED
+    {32, false, false, false, false, false},   // ERROR_SHARING_VIOLATION
+    {33, false, false, true, false, false},    // ERROR_LOCK_VIOLATION
+    {80, false, false, false, true, false},    // ERROR_FILE_EXISTS
+    {183, false, false, false, true, false},   // ERROR_ALREADY_EXISTS
+    {267, false, false, false, false, true},   // ERROR_DIRECTORY
+    {112, false, false, false, false, false},  // ERROR_DISK_FULL
+};
+
+TEST(ErrorTable, MeaningsOfTheSystemsCodes) {
+  namespace system = platform::system;
+  for (const Meaning& m : kMeanings) {
+    EXPECT_EQ(system::Missing(m.code), m.missing) << m.code;
+    EXPECT_EQ(system::Refused(m.code), m.refused) << m.code;
+    EXPECT_EQ(system::Busy(m.code), m.busy) << m.code;
+    EXPECT_EQ(system::AlreadyExists(m.code), m.exists) << m.code;
+    EXPECT_EQ(system::FolderOnTheWay(m.code), m.folderOnTheWay) << m.code;
+  }
 }
 
 // The names the fault-injection tests give Windows' errors
