@@ -2,6 +2,11 @@
 #include "platform/system.hpp"
 #include "platform/windows/breaks.hpp"
 
+#ifdef ZELTO_COVERAGE
+// gcc's coverage runtime: writes the counts of the process so far.
+extern "C" void __gcov_dump(void);
+#endif
+
 namespace zelto::platform::system {
 
 void StartProcess(bool (&streamOpen)[3]) {
@@ -21,6 +26,13 @@ void Finishing() { breaks::HoldForGood(); }
 
 // The run holds nothing that needs flushing: every file it wrote is whole
 // on disk or abandoned already.
-void EndProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+void EndProcess(int status) {
+#ifdef ZELTO_COVERAGE
+  // The coverage build writes its counts on the way out, which ExitProcess
+  // skips.
+  __gcov_dump();
+#endif
+  ::ExitProcess(static_cast<UINT>(status));
+}
 
 }  // namespace zelto::platform::system
