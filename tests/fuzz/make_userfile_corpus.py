@@ -77,6 +77,8 @@ CORPUS = {
     # Runs that cannot end well.
     "cut-user-file": header(ending=CUT, detail=5) + board(10, 12),
     "cut-to-one-byte": header(ending=CUT, detail=0) + user(b"One"),
+    "below-two-records": header(ending=CUT, detail=16 | 9) + board(4, 20),
+    "empty-user-file": header(ending=CUT, detail=16) + board(1, 21),
     "no-user-file": header(ending=NO_USERS) + board(2, 13),
     "no-user-folder": header(ending=NO_USERS, detail=1) + board(2, 13),
     "no-plain-folder": header(ending=NO_PLAIN) + user(b"Tie", 1, 1, 1, copies=20, apart=True),

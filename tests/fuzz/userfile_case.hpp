@@ -7,7 +7,7 @@
 //             ends of CR alone instead of CR LF, bit 7 the user file in a
 //             folder of its own, under a name in capitals
 //   byte 1    how the run is to end: bits 0-2 the Ending, bits 3-7 its
-//             detail (how much of the last record is cut, which file a
+//             detail (how much of the user file is cut, which file a
 //             bulletin path names)
 //   then      users, 13 bytes each: a repeat byte (bits 0-5 the copies
 //             after the first, times 16 with bit 6; with bit 7 the copies
@@ -20,6 +20,7 @@
 // bytes for each user and copy, at most kMostUsers of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,7 +56,7 @@ enum Destination : unsigned {
 // How the run ends.
 enum Ending : unsigned {
   kComplete,         // 0 to 2: a complete run, the most usual
-  kCutUserFile = 3,  // the user file ends inside its last record
+  kCutUserFile = 3,  // the user file ends inside a record, or before two
   kNoUserFile,       // the user file, or its folder, does not exist
   kNoPlain,          // the plain bulletin cannot be made: no folder, or a folder by that name
   kNoAnsi,           // the same for the ANSI bulletin, after a complete plain one
@@ -147,7 +148,11 @@ inline Case Decode(const std::uint8_t* data, std::size_t size) {
   switch (c.ending) {
     case kCutUserFile:
       c.userFileWhole = false;
-      c.userFile.resize(c.userFile.size() - 1 - (c.detail * 53) % (kRecord - 1));
+      // Bit 4 of the detail: only the first multiple of 211 bytes, so that
+      // the file holds fewer than the BBS's two records, or nothing; else
+      // from 1 to 1566 bytes of the last record are cut off.
+      if ((c.detail & 16) != 0) c.userFile.resize(std::min<std::size_t>((c.detail & 15) * 211, c.userFile.size() - 1));
+      else c.userFile.resize(c.userFile.size() - 1 - (c.detail * 53) % (kRecord - 1));
       break;
     case kNoUserFile:
       c.userFileThere = false;
