@@ -110,6 +110,7 @@ inline Case Decode(const std::uint8_t* data, std::size_t size) {
 
   // The users.
   c.userFile.assign(2 * kRecord, 0);
+  c.userFile.reserve(kMostUsers * kRecord);
   std::size_t users = 0;
   for (std::size_t at = kHeader; at + kEntry <= size && users < kMostUsers; at += kEntry) {
     const std::uint8_t* entry = data + at;

@@ -44,6 +44,11 @@ struct Expected {
   FolderFiles files;  // what the folder holds after the run
 };
 
+// The bytes as a string, copied whole.
+inline std::string Text(const std::vector<unsigned char>& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 inline std::string Report(int number, const char* location) {
   char text[48];
   std::snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number, location);
@@ -66,7 +71,7 @@ inline Expected Expect(const Case& c, const char* const (&workFileNames)[8]) {
   Expected e;
   e.files["zelto.cfg"] = c.config;
   for (const std::string& name : c.folders) e.files[name] = kFolderMark;
-  if (c.userFileThere) e.files[c.userPath] = std::string(c.userFile.begin(), c.userFile.end());
+  if (c.userFileThere) e.files[c.userPath] = Text(c.userFile);
   for (const std::string* path : {&c.plainPath, &c.ansiPath})
     if (Replaceable(c, *path)) e.files[*path] = Yesterday(*path);
 
@@ -106,8 +111,8 @@ inline Expected Expect(const Case& c, const char* const (&workFileNames)[8]) {
   // Standard output takes the plain bulletin first, then the ANSI one;
   // a file named by both holds the ANSI one.
   auto put = [&e](const std::string& path, const oracle::Bytes& bytes) {
-    if (path.empty()) e.out.append(bytes.begin(), bytes.end());
-    else e.files[path] = std::string(bytes.begin(), bytes.end());
+    if (path.empty()) e.out += Text(bytes);
+    else e.files[path] = Text(bytes);
   };
   if (plain) put(c.plainPath, oracle::PlainBulletin(work[7]));
   if (ansi) put(c.ansiPath, oracle::AnsiBulletin(work[7]));
@@ -115,7 +120,7 @@ inline Expected Expect(const Case& c, const char* const (&workFileNames)[8]) {
     e.err = Note(2, c.ansiDestination, c.ansiPath, "ANSI") + Note(3, c.plainDestination, c.plainPath, "plain");
   if (location != nullptr) {
     e.out += Report(e.status, location);
-    for (std::size_t i = 0; i < 8; ++i) e.files[workFileNames[i]] = std::string(work[i].begin(), work[i].end());
+    for (std::size_t i = 0; i < 8; ++i) e.files[workFileNames[i]] = Text(work[i]);
   }
   return e;
 }
