@@ -189,7 +189,8 @@ std::vector<Symbol> WritableStatics() {
     std::string name = right.substr(space);
     name.erase(0, name.find_first_not_of(' '));
     if (name.rfind("zelto::", 0) != 0 || name.rfind("zelto::fuzz::", 0) == 0) continue;
-    symbols.push_back({name, std::strtoull(left.c_str(), nullptr, 16), std::strtoull(right.c_str(), nullptr, 16)});
+    symbols.push_back({name, static_cast<std::uintptr_t>(std::strtoull(left.c_str(), nullptr, 16)),
+                       static_cast<std::uintptr_t>(std::strtoull(right.c_str(), nullptr, 16))});
   }
   ::pclose(table);
   return symbols;
@@ -239,6 +240,9 @@ int main(int argc, char** argv) {
   std::vector<std::filesystem::path> order = inputs;
   order.insert(order.end(), inputs.rbegin(), inputs.rend());
   const std::string& folder = fuzz::Scratch("fresh-start");
+  // What the harness itself keeps for all runs, made before the first.
+  fuzz::LeaveTerminal();
+  fuzz::KeepReportsOnScreen();
   for (const auto& input : order) CompareRuns(zelto, folder, input);
   CheckStatics();
   std::printf("%zu runs in process, each the same as in a new process: %s\n", order.size(),
