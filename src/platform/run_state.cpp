@@ -25,4 +25,6 @@ void FreshStart() {
   for (int i = 0; i < gCount; ++i) gEntries[i].renew(gEntries[i].state);
 }
 
+const void* Enlisted(int index) { return index >= 0 && index < gCount ? gEntries[index].state : nullptr; }
+
 }  // namespace zelto::platform

@@ -18,6 +18,10 @@ void Enlist(void (*renew)(void* state), void* state);
 // Makes anew every module's state that a run has used.
 void FreshStart();
 
+// The state enlisted `index`-th, nullptr past the last: for a test that
+// holds the enlisted states against all the program's static storage.
+const void* Enlisted(int index);
+
 template <typename T>
 class PerRun {
  public:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -58,6 +59,44 @@ inline void PutFile(const std::string& path, const unsigned char* data, std::siz
     std::perror(path.c_str());
     std::abort();
   }
+}
+
+inline void PutFile(const std::string& path, const std::string& bytes) {
+  PutFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+inline std::string GetFile(const std::string& path) {
+  std::string bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  if (std::ferror(file) != 0) std::abort();
+  std::fclose(file);
+  return bytes;
+}
+
+// Everything `folder` holds, by path within it: a file's bytes, and for a
+// folder the mark kFolderMark.
+inline const std::string kFolderMark = "(a folder)";
+using FolderFiles = std::map<std::string, std::string>;
+
+inline FolderFiles Snapshot(const std::string& folder) {
+  FolderFiles files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    files[name] = entry.is_directory() ? kFolderMark : entry.is_regular_file() ? GetFile(entry.path()) : "(other)";
+  }
+  return files;
+}
+
+// Empties `folder`.
+inline void Clear(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
 }
 
 }  // namespace zelto::fuzz

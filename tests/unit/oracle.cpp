@@ -47,7 +47,11 @@ void StoreName(Name& into, const unsigned char* from) {
 bool EqualNames(const unsigned char* a, const unsigned char* b) {
   if (a[0] != b[0]) return false;
   std::size_t length = a[0] < kNameCapacity ? a[0] : kNameCapacity;
-  return std::memcmp(a + 1, b + 1, length) == 0;
+  // Character by character: a fuzzer that watches every memcmp would spend
+  // its time on the reference's million lookups instead of the program.
+  for (std::size_t i = 1; i <= length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 struct Slot {

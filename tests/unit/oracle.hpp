@@ -54,4 +54,11 @@ struct TotalsEnding {
 };
 TotalsEnding TotalsAndTopFifteen(const Bytes& uploadRanking, const Bytes& callRanking, const Bytes& postRanking);
 
+// The two bulletins of a "top15q.dat" of at least fifteen whole records,
+// put together piece by piece from the table as the sysop's documentation
+// draws it (tests/unit/oracle_bulletins.cpp): the plain one, then the ANSI
+// one.
+Bytes PlainBulletin(const Bytes& topFifteen);
+Bytes AnsiBulletin(const Bytes& topFifteen);
+
 }  // namespace zelto_test::oracle

@@ -1,5 +1,6 @@
 // The real pipeline against the slow reference, on seeded random user files:
-// all eight work files, record by record.
+// all eight work files, record by record, and the two bulletins byte for
+// byte.
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -78,7 +79,7 @@ void PrintTo(const RandomCase& c, std::ostream* out) {
 
 class Equivalence : public ::testing::TestWithParam<RandomCase> {};
 
-TEST_P(Equivalence, WorkFilesMatchTheLiteralStages) {
+TEST_P(Equivalence, WorkFilesAndBulletinsMatchTheLiteralStages) {
   const RandomCase& param = GetParam();
   Scratch dir;
   if (std::string(param.mix) == "names") MakeUserFileFromTable(dir, NamesMix(param.count, param.seed));
@@ -94,6 +95,8 @@ TEST_P(Equivalence, WorkFilesMatchTheLiteralStages) {
     EXPECT_TRUE(SameWorkFile(kWorkFileNames[i], expected[i], *actual[i], kWorkRecordSizes[i]))
         << "mix " << param.mix << ", " << param.count << " users, seed " << param.seed;
   }
+  EXPECT_EQ(ReadBytes(dir / "plain.txt"), oracle::PlainBulletin(expected[7]));
+  EXPECT_EQ(ReadBytes(dir / "ansi.txt"), oracle::AnsiBulletin(expected[7]));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<RandomCase>& param) {
