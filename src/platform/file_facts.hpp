@@ -105,8 +105,8 @@ std::string_view CurrentFolder(char* buffer, std::size_t size);
 // The words of a failure are made in one encoding, the bytes of the system
 // (POSIX) or UTF-8 (Windows). This turns the finished text in place into
 // what standard error shows: on Windows the console's output code page when
-// standard error is the console, else UTF-8 as it is; on POSIX the bytes as
-// they are. Gives the new length.
+// standard error is the console, else UTF-8 with CR LF line ends; on POSIX
+// the bytes as they are. Gives the new length.
 std::size_t ForStandardError(char* text, std::size_t length, std::size_t capacity);
 
 }  // namespace zelto::platform::facts

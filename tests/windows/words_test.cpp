@@ -4,6 +4,7 @@
 // attribute and another program holding a bulletin, and the system's own
 // sentence without its full stop.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -169,6 +170,23 @@ TEST(SystemWords, SentenceWithoutItsEnd) {
     EXPECT_NE(words.back(), ' ') << code << ": " << words;
   }
   EXPECT_STREQ(platform::SystemDescription(0x2FFFFFF0), "an error that Windows has no words for");
+}
+
+// A log the task redirects standard error to is UTF-8 with CR LF line ends,
+// each line ended once; the console ends lines at a line feed itself. The
+// tests' standard error is a file or a pipe, or a console when run by hand.
+TEST(StandardError, ALogEndsEachLineCrLf) {
+  const std::string_view lines = "zelto: one\nzelto: two\r\n\nzelto: M\xc3\xb6rk\n";
+  char text[kExplanationCapacity];
+  lines.copy(text, lines.size());
+  const std::string shown(text, platform::facts::ForStandardError(text, lines.size(), sizeof text));
+  DWORD mode = 0;
+  if (::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) GTEST_SKIP() << "standard error is a console";
+  EXPECT_EQ(shown, "zelto: one\r\nzelto: two\r\n\r\nzelto: M\xc3\xb6rk\r\n");
+  // No room for the CRs: the text as it was, never cut.
+  lines.copy(text, lines.size());
+  EXPECT_EQ(platform::facts::ForStandardError(text, lines.size(), lines.size() + 2), lines.size());
+  EXPECT_EQ(std::string_view(text, lines.size()), lines);
 }
 
 }  // namespace

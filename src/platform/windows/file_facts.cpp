@@ -160,13 +160,37 @@ std::string_view CurrentFolder(char* buffer, std::size_t size) {
   return Utf8(wide, static_cast<int>(length), buffer, size);
 }
 
-// A console shows the bytes written to it in its output code page; a file
-// or a pipe keeps the UTF-8.
+namespace {
+
+bool BareLineFeed(const char* text, std::size_t at) { return text[at] == '\n' && (at == 0 || text[at - 1] != '\r'); }
+
+// A file or a pipe keeps the UTF-8, with its lines ended CR LF as the
+// system's own text files are: a log the task redirects standard error to
+// then reads line by line in Notepad too. Text that would not fit with its
+// CRs stays as it is.
+std::size_t WithCrLf(char* text, std::size_t length, std::size_t capacity) {
+  std::size_t feeds = 0;
+  for (std::size_t at = 0; at < length; ++at) if (BareLineFeed(text, at)) ++feeds;
+  if (feeds == 0 || feeds > capacity - length) return length;
+  // From the end, so that what is moved has been looked at.
+  std::size_t to = length + feeds;
+  for (std::size_t from = length; from-- > 0;) {
+    const bool bare = BareLineFeed(text, from);
+    text[--to] = text[from];
+    if (bare) text[--to] = '\r';
+  }
+  return length + feeds;
+}
+
+}  // namespace
+
+// A console shows the bytes written to it in its output code page, and
+// ends a line at a line feed.
 std::size_t ForStandardError(char* text, std::size_t length, std::size_t capacity) {
   HANDLE error = system::StandardStream(2);
   DWORD mode = 0;
-  if (length == 0 || error == nullptr || error == INVALID_HANDLE_VALUE || !::GetConsoleMode(error, &mode))
-    return length;
+  if (length == 0 || length > capacity || error == nullptr || error == INVALID_HANDLE_VALUE) return length;
+  if (!::GetConsoleMode(error, &mode)) return WithCrLf(text, length, capacity);
   const UINT page = ::GetConsoleOutputCP();
   if (page == 0 || page == CP_UTF8) return length;
   wchar_t wide[1024];
