@@ -46,12 +46,6 @@ bool RanksBelow(const Candidate& a, const Candidate& b) {
   return a.value != b.value ? a.value < b.value : a.order < b.order;
 }
 
-// The best user-count records seen so far, as a heap whose top is the one
-// that drops out next. A record enters while there is room; after that it
-// enters when it is at least as good as the top, because a later record
-// beats an earlier one of the same value.
-
-
 // A reversed comparison puts the lowest-ranked candidate on top of the heap.
 bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a); }
 
@@ -59,6 +53,10 @@ struct Sorting {
   platform::RecordReader source;
   platform::RecordWriter ranked;
   RankedStatRecord place;
+  // The best user-count records seen so far, as a heap whose top is the one
+  // that drops out next. A record enters while there is room; after that it
+  // enters when it is at least as good as the top, because a later record
+  // beats an earlier one of the same value.
   std::array<Candidate, kMaxUsers> best;
 };
 platform::PerRun<Sorting> gSorting;
