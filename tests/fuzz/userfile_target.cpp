@@ -88,8 +88,10 @@ std::string Difference(const std::string& actual, const std::string& expected) {
   std::size_t at = 0;
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
   const std::size_t from = at < 40 ? 0 : at - 40;
-  return std::to_string(actual.size()) + " bytes, not " + std::to_string(expected.size()) +
-         ", first different at byte " + std::to_string(at) + ": from byte " + std::to_string(from) + " \"" +
+  const std::string sizes = actual.size() == expected.size()
+                                ? std::to_string(actual.size()) + " bytes as expected"
+                                : std::to_string(actual.size()) + " bytes, not " + std::to_string(expected.size());
+  return sizes + ", first different at byte " + std::to_string(at) + ": from byte " + std::to_string(from) + " \"" +
          Shown(actual, from) + "\", not \"" + Shown(expected, from) + "\"";
 }
 
