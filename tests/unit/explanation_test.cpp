@@ -13,6 +13,7 @@
 
 #include "common/configuration.hpp"
 #include "common/explanation.hpp"
+#include "support/configured_line.hpp"
 #include "support/fixtures.hpp"
 #include "support/scratch.hpp"
 
@@ -33,13 +34,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
-
-ConfiguredLine Line(std::string_view text) {
-  ConfiguredLine line;
-  line.length = static_cast<std::uint8_t>(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) line.text[i] = text[i];
-  return line;
-}
 
 const Case kCases[] = {
     {"PlainBulletinIsTheUserFile", {"users.dat", "top15.ans", "./users.dat"},

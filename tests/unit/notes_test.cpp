@@ -10,6 +10,7 @@
 
 #include "common/configuration.hpp"
 #include "common/explanation.hpp"
+#include "support/configured_line.hpp"
 
 namespace zelto::testing {
 namespace {
@@ -23,13 +24,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
-
-ConfiguredLine Line(std::string_view text) {
-  ConfiguredLine line;
-  line.length = static_cast<std::uint8_t>(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) line.text[i] = text[i];
-  return line;
-}
 
 const std::string k79(79, 'p');
 

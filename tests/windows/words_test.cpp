@@ -15,6 +15,7 @@
 #include "common/explanation.hpp"
 #include "platform/file_facts.hpp"
 #include "platform/system.hpp"
+#include "support/configured_line.hpp"
 
 namespace zelto::testing {
 namespace {
@@ -52,13 +53,6 @@ void Make(const wchar_t* name) {
   ASSERT_NE(file, nullptr);
   std::fputs("yesterday\r\n", file);
   ASSERT_EQ(std::fclose(file), 0);
-}
-
-ConfiguredLine Line(std::string_view text) {
-  ConfiguredLine line;
-  line.length = static_cast<std::uint8_t>(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) line.text[i] = text[i];
-  return line;
 }
 
 // A drive letter this computer does not have.
