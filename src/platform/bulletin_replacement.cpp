@@ -6,7 +6,6 @@
 #include "platform/asides.hpp"
 #include "platform/decimal.hpp"
 #include "platform/deferred_signals.hpp"
-#include "platform/fault.hpp"
 #include "platform/process.hpp"
 #include "platform/protected_files.hpp"
 #include "platform/record_writer.hpp"
@@ -89,13 +88,13 @@ void SweepEntry(const system::PathChar* name, void* context) {
   std::memcpy(left.text, sweep.final->text, sweep.folderLength * sizeof(system::PathChar));
   std::memcpy(left.text + sweep.folderLength, name, (nameLength + 1) * sizeof(system::PathChar));
   system::Facts facts;
-  if (system::Calls().factsAt(left.text, system::Follow::kNo, facts) != 0 || facts.kind != system::Kind::kRegular)
+  if (system::call::factsAt(left.text, system::Follow::kNo, facts) != 0 || facts.kind != system::Kind::kRegular)
     return;
   system::Handle file{};
-  if (system::Retry(system::Calls().open, left.text, system::Access::kRead, file) != 0) return;
-  const bool abandoned = system::Calls().lockFile(file) == 0;
-  (void)system::Calls().close(file);
-  if (abandoned) (void)system::Calls().remove(left.text);
+  if (system::call::open(left.text, system::Access::kRead, file) != 0) return;
+  const bool abandoned = system::call::lockFile(file) == 0;
+  (void)system::call::close(file);
+  if (abandoned) (void)system::call::remove(left.text);
 }
 
 void SweepAsides(const system::Path& final) {
@@ -104,7 +103,7 @@ void SweepAsides(const system::Path& final) {
   std::size_t baseLength = Length(final.text + length);
   if (baseLength > 200) baseLength = 200;
   Sweep sweep{final.text + length, baseLength, length, &final};
-  (void)system::Calls().listFolder(folder.text, SweepEntry, &sweep);
+  (void)system::call::listFolder(folder.text, SweepEntry, &sweep);
 }
 
 }  // namespace
@@ -117,7 +116,7 @@ void asides::Remove(int number) {
   Entries* entries = gAsides.IfUsed();
   if (entries == nullptr) return;  // no file written aside yet
   Aside& aside = entries->list[number - 1];
-  if (aside.pending.exchange(false)) (void)system::Calls().remove(aside.path.text);
+  if (aside.pending.exchange(false)) (void)system::call::remove(aside.path.text);
 }
 
 std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
@@ -140,7 +139,6 @@ Outcome RecordWriter::Given(system::Handle file) {
 
 Outcome RecordWriter::Replace(const char* path) {
   if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
-  if (Outcome injected = fault::Next(Op::kCreate)) return injected;
   recordLength_ = 1;
   if (path[0] == '\0') {
     if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, kCauseStreamClosed};
@@ -156,10 +154,10 @@ Outcome RecordWriter::Replace(const char* path) {
     return Given(given);
   }
   system::Path final;
-  if (int error = system::Retry(system::Calls().finalName, wanted.text, final))
+  if (int error = system::call::finalName(wanted.text, final))
     return SystemFailure(error, Op::kCreate, wanted.text);
   system::Facts old;
-  int error = system::Retry(system::Calls().factsAt, final.text, system::Follow::kYes, old);
+  int error = system::call::factsAt(final.text, system::Follow::kYes, old);
   const bool exists = error == 0;
   if (!exists && !system::Missing(error)) return SystemFailure(error, Op::kCreate, final.text);
   if (exists) {
@@ -168,7 +166,7 @@ Outcome RecordWriter::Replace(const char* path) {
     // Written aside or not, a bulletin that the run may not write stays as
     // it is: its protection is the sysop's word.
     bool mayReplace = true;
-    if ((error = system::Retry(system::Calls().mayWrite, final.text, mayReplace)))
+    if ((error = system::call::mayWrite(final.text, mayReplace)))
       return SystemFailure(error, Op::kCreate, final.text);
     // A new file would not be the one the other names show, nor one that
     // the run may put in the old one's place.
@@ -192,13 +190,13 @@ Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old)
         error = system::kNameTooLong;
         break;
       }
-      error = system::Retry(system::Calls().createNew, aside.path.text, old != nullptr ? &old->keeps : nullptr, file);
+      error = system::call::createNew(aside.path.text, old != nullptr ? &old->keeps : nullptr, file);
       if (!system::AlreadyExists(error)) break;
     }
     if (error == 0) {
       aside.pending.store(true);
       // Held to its end, so that no later run takes it for one abandoned.
-      (void)system::Calls().lockFile(file);
+      (void)system::call::lockFile(file);
     }
   }
   if (error != 0) {
@@ -215,10 +213,10 @@ Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old)
   // them, else its group alone; its mode; its ACL and other attributes.
   // A new file that cannot carry them all would change who may read the
   // bulletin, so it is written where it is instead.
-  if (system::Calls().keepOwner(file_, old->keeps) != 0) (void)system::Calls().keepGroup(file_, old->keeps);
-  (void)system::Calls().keepMode(file_, old->keeps);
-  const int attributes = system::Calls().keepAttributes(file_, final.text);
-  if (int unknown = system::Calls().facts(file_, made)) {
+  if (system::call::keepOwner(file_, old->keeps) != 0) (void)system::call::keepGroup(file_, old->keeps);
+  (void)system::call::keepMode(file_, old->keeps);
+  const int attributes = system::call::keepAttributes(file_, final.text);
+  if (int unknown = system::call::facts(file_, made)) {
     Discard();
     return SystemFailure(unknown, Op::kCreate, final.text);
   }
@@ -230,7 +228,7 @@ Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old)
 // The bulletin written where it is, emptied first.
 Outcome RecordWriter::Rewrite(const system::Path& final) {
   system::Handle file{};
-  if (int error = system::Retry(system::Calls().open, final.text, system::Access::kRewrite, file))
+  if (int error = system::call::open(final.text, system::Access::kRewrite, file))
     return SystemFailure(error, Op::kCreate, final.text);
   return Opened(file, false);
 }

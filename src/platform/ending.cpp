@@ -12,7 +12,8 @@ void End(int status) {
     gReboundStatus = status;
     std::longjmp(*gRebound, 1);
   }
-  system::EndProcess(status);
+  (void)system::call::endProcess(status);
+  __builtin_trap();  // the system's end never comes back
 }
 
 }  // namespace zelto::platform::ending

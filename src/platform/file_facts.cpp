@@ -18,7 +18,7 @@ BlockedFolder FindBlockedFolder(int error, const char* path) {
     std::memcpy(prefix.text, text, end * sizeof(system::PathChar));
     prefix.text[end] = 0;
     system::Facts facts;
-    if (int failure = system::Calls().factsAt(prefix.text, system::Follow::kYes, facts)) {
+    if (int failure = system::call::factsAt(prefix.text, system::Follow::kYes, facts)) {
       if (system::Missing(failure)) return {FolderTrouble::kMissing, end};
       return {};
     }
@@ -32,7 +32,7 @@ namespace {
 bool FactsOf(const char* path, system::Facts& facts) {
   system::Path native;
   return path[0] != '\0' && system::ToPath(path, native) &&
-         system::Calls().factsAt(native.text, system::Follow::kYes, facts) == 0;
+         system::call::factsAt(native.text, system::Follow::kYes, facts) == 0;
 }
 
 }  // namespace

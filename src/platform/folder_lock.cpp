@@ -1,6 +1,5 @@
 #include "platform/folder_lock.hpp"
 
-#include "platform/fault.hpp"
 #include "platform/process.hpp"
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
@@ -16,21 +15,22 @@ struct Lock {
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
   ~Lock() {
-    if (held) (void)system::Calls().close(handle);
+    if (held) (void)system::call::close(handle);
   }
 };
 PerRun<Lock> gLock;
 
 // How often a waiting run asks again.
 constexpr unsigned kStepMilliseconds = 100;
+// How long it waits at most: a minute of pauses.
+constexpr unsigned kPatienceMilliseconds = 60 * 1000;
 
 }  // namespace
 
 Outcome LockCurrentFolder() {
   if (gLock->held) return Outcome::Ok();
-  const unsigned patience = fault::LockPatienceSeconds() * 1000;
   for (unsigned waited = 0;; waited += kStepMilliseconds) {
-    const int error = system::Retry(system::Calls().lockFolder, gLock->handle);
+    const int error = system::call::lockFolder(gLock->handle);
     if (error == 0) {
       gLock->held = true;
       return Outcome::Ok();
@@ -42,8 +42,8 @@ Outcome LockCurrentFolder() {
     if (waited == 0)
       process::WriteStandardError(
           "zelto: waiting for another run in this folder, which holds its lock, to end; at most 60 seconds\n");
-    if (waited >= patience) return {kLockViolation, Op::kOpen, kCauseLocked};
-    system::Pause(kStepMilliseconds);
+    if (waited >= kPatienceMilliseconds) return {kLockViolation, Op::kOpen, kCauseLocked};
+    (void)system::call::pause(kStepMilliseconds);
   }
 }
 

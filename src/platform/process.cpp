@@ -3,7 +3,6 @@
 #include "platform/console.hpp"
 #include "platform/ending.hpp"
 #include "platform/errors.hpp"
-#include "platform/fault.hpp"
 #include "platform/protected_files.hpp"
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
@@ -55,7 +54,6 @@ void WriteStandardError(std::string_view line) {
 void Exit(int status) {
   system::Finishing();
   console::Restore();
-  fault::Report();
   ending::End(status);
 }
 

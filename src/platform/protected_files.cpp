@@ -35,7 +35,7 @@ PerRun<Known> gKnown;
 bool NamedByAProtectedPath(const system::Facts& facts) {
   for (std::size_t i = 0; i < gKnown->pathCount; ++i) {
     system::Facts now;
-    if (system::Calls().factsAt(gKnown->paths[i].text, system::Follow::kYes, now) == 0 &&
+    if (system::call::factsAt(gKnown->paths[i].text, system::Follow::kYes, now) == 0 &&
         now.kind == system::Kind::kRegular && now.identity == facts.identity)
       return true;
   }
@@ -61,14 +61,14 @@ int Forbidden(const system::Facts& facts, bool bulletin) {
 
 int ForbiddenOpen(system::Handle file, bool bulletin) {
   system::Facts facts;
-  if (system::Calls().facts(file, facts) != 0 || facts.kind != system::Kind::kRegular) return 0;
+  if (system::call::facts(file, facts) != 0 || facts.kind != system::Kind::kRegular) return 0;
   return Forbidden(facts, bulletin);
 }
 
 int ForbiddenName(const system::PathChar* path) {
   for (system::Follow follow : {system::Follow::kNo, system::Follow::kYes}) {
     system::Facts facts;
-    if (system::Calls().factsAt(path, follow, facts) == 0)
+    if (system::call::factsAt(path, follow, facts) == 0)
       if (int cause = Forbidden(facts, false)) return cause;
   }
   return 0;

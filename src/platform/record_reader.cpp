@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/fault.hpp"
 #include "platform/process.hpp"
 #include "platform/protected_files.hpp"
 
@@ -11,14 +10,13 @@ namespace zelto::platform {
 RecordReader::~RecordReader() { CloseQuietly(); }
 
 void RecordReader::CloseQuietly() {
-  if (open_ && !standardInput_) (void)system::Calls().close(file_);
+  if (open_ && !standardInput_) (void)system::call::close(file_);
   open_ = false;
   begin_ = end_ = 0;
 }
 
 Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   if (open_) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
-  if (Outcome injected = fault::Next(Op::kOpen)) return injected;
   recordLength_ = recordLength;
   path_ = path;
   standardInput_ = path[0] == '\0';
@@ -32,13 +30,13 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   } else {
     system::Path native;
     if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kOpen);
-    if (int error = system::Retry(system::Calls().open, native.text, system::Access::kRecords, file_))
+    if (int error = system::call::open(native.text, system::Access::kRecords, file_))
       return SystemFailure(error, Op::kOpen, native.text);
   }
   open_ = true;
   begin_ = end_ = 0;
   position_ = 0;
-  if (int error = system::Calls().facts(file_, facts_)) {
+  if (int error = system::call::facts(file_, facts_)) {
     CloseQuietly();
     return SystemFailure(error, Op::kOpen);
   }
@@ -46,7 +44,7 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   // Standard input may have been read in part before the run; its records
   // are counted from where it stands.
   if (standardInput_ && facts_.kind == system::Kind::kRegular)
-    if (system::Calls().position(file_, position_) != 0) position_ = 0;
+    if (system::call::position(file_, position_) != 0) position_ = 0;
   return Outcome::Ok();
 }
 
@@ -62,7 +60,7 @@ Outcome RecordReader::Fill(std::size_t wanted) {
   }
   while (end_ < wanted) {
     std::size_t got = 0;
-    if (int error = system::Retry(system::Calls().read, file_, data() + end_, capacity() - end_, got))
+    if (int error = system::call::read(file_, data() + end_, capacity() - end_, got))
       return SystemFailure(error, Op::kRead);
     if (got == 0) break;
     end_ += got;
@@ -73,7 +71,6 @@ Outcome RecordReader::Fill(std::size_t wanted) {
 
 Outcome RecordReader::ReadInBuffer(const unsigned char*& record) {
   if (!open_) return {kNotOpen, Op::kRead, system::kBadHandle};
-  if (Outcome injected = fault::Next(Op::kRead)) return injected;
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
   record = data() + begin_;
@@ -91,7 +88,6 @@ Outcome RecordReader::Read(void* record) {
 
 Outcome RecordReader::AtEnd(bool& atEnd) {
   if (!open_) return {kNotOpen, Op::kEndOfFile, system::kBadHandle};
-  if (Outcome injected = fault::Next(Op::kEndOfFile)) return injected;
   if (stream_) {
     if (end_ > begin_) {
       atEnd = false;
@@ -104,7 +100,7 @@ Outcome RecordReader::AtEnd(bool& atEnd) {
   }
   if (position_ >= facts_.size) {
     // Only a file that grew since the last look can have more; ask again.
-    if (int error = system::Calls().facts(file_, facts_)) return SystemFailure(error, Op::kEndOfFile);
+    if (int error = system::call::facts(file_, facts_)) return SystemFailure(error, Op::kEndOfFile);
   }
   atEnd = position_ >= facts_.size;
   return Outcome::Ok();
@@ -112,10 +108,6 @@ Outcome RecordReader::AtEnd(bool& atEnd) {
 
 Outcome RecordReader::Close() {
   if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
-  if (Outcome injected = fault::Next(Op::kClose)) {
-    CloseQuietly();
-    return injected;
-  }
   if (standardInput_) {
     goOnWithStandardInput_ = true;
     open_ = false;
@@ -123,7 +115,7 @@ Outcome RecordReader::Close() {
   }
   open_ = false;
   begin_ = end_ = 0;
-  if (int error = system::Calls().close(file_)) return SystemFailure(error, Op::kClose);
+  if (int error = system::call::close(file_)) return SystemFailure(error, Op::kClose);
   return Outcome::Ok();
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/asides.hpp"
 #include "platform/deferred_signals.hpp"
-#include "platform/fault.hpp"
 #include "platform/process.hpp"
 #include "platform/protected_files.hpp"
 #include "platform/run_state.hpp"
@@ -44,7 +43,7 @@ void RecordWriter::ForgetHandle() {
 }
 
 void RecordWriter::Discard() {
-  if (open_ && !standardOutput_) (void)system::Calls().close(file_);
+  if (open_ && !standardOutput_) (void)system::call::close(file_);
   if (aside_ != 0) asides::Remove(aside_);
   aside_ = 0;
   ForgetHandle();
@@ -58,7 +57,7 @@ Outcome RecordWriter::Opened(system::Handle file, bool standardOutput, system::F
   buffered_.store(0);
   system::Facts own;
   system::Facts& found = facts != nullptr ? *facts : own;
-  if (int error = system::Calls().facts(file_, found)) {
+  if (int error = system::call::facts(file_, found)) {
     Discard();
     return SystemFailure(error, Op::kCreate);
   }
@@ -69,7 +68,6 @@ Outcome RecordWriter::Opened(system::Handle file, bool standardOutput, system::F
 
 Outcome RecordWriter::Create(const char* path, std::size_t recordLength) {
   if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
-  if (Outcome injected = fault::Next(Op::kCreate)) return injected;
   recordLength_ = recordLength;
   return Fresh(path);
 }
@@ -80,10 +78,10 @@ Outcome RecordWriter::Fresh(const char* path) {
   if (int cause = protected_files::ForbiddenName(native.text)) return {kAccessDenied, Op::kCreate, cause};
   // Whatever has the name goes, a planted link included, and the work file
   // is made anew where no link can lead the writes elsewhere.
-  int error = system::Retry(system::Calls().remove, native.text);
+  int error = system::call::remove(native.text);
   if (error != 0 && !system::Missing(error)) return SystemFailure(error, Op::kCreate, native.text);
   system::Handle file{};
-  if ((error = system::Retry(system::Calls().createNew, native.text, nullptr, file)))
+  if ((error = system::call::createNew(native.text, nullptr, file)))
     return SystemFailure(error, Op::kCreate, native.text);
   system::Facts facts;
   if (Outcome outcome = Opened(file, false, &facts)) return outcome;
@@ -121,12 +119,6 @@ Outcome RecordWriter::Flush() {
 
 Outcome RecordWriter::WritePiece(const void* bytes, std::size_t length) {
   if (!open_) return {kNotOpen, Op::kWrite, system::kBadHandle};
-  if (Outcome injected = fault::Next(Op::kWrite)) {
-    // What was written before the failing write is on disk, as unbuffered.
-    (void)Flush();
-    failed_ = true;
-    return injected;
-  }
   if (writeThrough_) return WriteOut(bytes, length);
   std::size_t buffered = buffered_.load(std::memory_order_relaxed);
   if (length > buffer_.size() - buffered) {
@@ -146,10 +138,6 @@ Outcome RecordWriter::Close() {
       Discard();
       return outcome;
     }
-  if (Outcome injected = fault::Next(Op::kClose)) {
-    Discard();
-    return injected;
-  }
   // Standard output is never closed.
   if (standardOutput_) {
     ForgetHandle();
@@ -159,14 +147,14 @@ Outcome RecordWriter::Close() {
   if (aside != 0) {
     // The new bulletin on disk before it takes the old one's place, so that
     // a crash leaves one or the other whole.
-    if (int error = system::Retry(system::Calls().sync, file_)) {
+    if (int error = system::call::sync(file_)) {
       Discard();
       return SystemFailure(error, Op::kClose);
     }
   }
   aside_ = 0;
   ForgetHandle();
-  int error = system::Calls().close(file_);
+  int error = system::call::close(file_);
   if (aside == 0) return error != 0 ? SystemFailure(error, Op::kClose) : Outcome::Ok();
   asides::Aside& entry = asides::Entry(aside);
   if (error == 0) error = PutInPlace(aside);
@@ -177,7 +165,7 @@ Outcome RecordWriter::Close() {
 
 int RecordWriter::PutInPlace(int aside) {
   asides::Aside& entry = asides::Entry(aside);
-  int error = system::Calls().rename(entry.path.text, entry.final.text);
+  int error = system::call::rename(entry.path.text, entry.final.text);
   if (error == 0) {
     entry.pending.store(false);
   } else if (system::RenameRefused(error)) {
@@ -193,26 +181,26 @@ int RecordWriter::PutInPlace(int aside) {
   // put on disk by it; its entries go with the file system's next commit.
   system::Path folder;
   (void)asides::FolderOf(entry.final, folder);
-  error = system::Retry(system::Calls().syncFolder, folder.text);
+  error = system::call::syncFolder(folder.text);
   return system::Refused(error) ? 0 : error;
 }
 
 int RecordWriter::CopyInto(const system::PathChar* from, const system::PathChar* to) {
   system::Handle in{};
-  if (int error = system::Retry(system::Calls().open, from, system::Access::kRead, in)) return error;
+  if (int error = system::call::open(from, system::Access::kRead, in)) return error;
   system::Handle out{};
-  int error = system::Retry(system::Calls().open, to, system::Access::kRewrite, out);
+  int error = system::call::open(to, system::Access::kRewrite, out);
   if (error != 0) {
-    (void)system::Calls().close(in);
+    (void)system::call::close(in);
     return error;
   }
   for (std::size_t got = 1; error == 0 && got > 0;) {
-    error = system::Retry(system::Calls().read, in, buffer_.data(), buffer_.size(), got);
+    error = system::call::read(in, buffer_.data(), buffer_.size(), got);
     if (error == 0 && got > 0) error = WriteAll(out, buffer_.data(), got);
   }
-  if (error == 0) error = system::Retry(system::Calls().sync, out);
-  const int closed = system::Calls().close(out);
-  (void)system::Calls().close(in);
+  if (error == 0) error = system::call::sync(out);
+  const int closed = system::call::close(out);
+  (void)system::call::close(in);
   if (error == 0) error = closed;
   return error == kCauseShortWrite ? system::kDiskFull : error;
 }
@@ -235,17 +223,16 @@ void RecordWriter::AbandonAll() {
 Outcome SyncFolder(const char* path) {
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kSync);
-  const int error = system::Retry(system::Calls().syncFolder, native.text);
+  const int error = system::call::syncFolder(native.text);
   if (error != 0 && !system::Refused(error)) return SystemFailure(error, Op::kSync, native.text);
   return Outcome::Ok();
 }
 
 Outcome DeleteFile(const char* path) {
-  if (Outcome injected = fault::Next(Op::kDelete)) return injected;
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kDelete);
   if (int cause = protected_files::ForbiddenName(native.text)) return {kAccessDenied, Op::kDelete, cause};
-  if (int error = system::Retry(system::Calls().remove, native.text))
+  if (int error = system::call::remove(native.text))
     return SystemFailure(error, Op::kDelete, native.text);
   return Outcome::Ok();
 }

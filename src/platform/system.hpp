@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "native.hpp"
 
@@ -45,49 +46,14 @@ enum class Access : unsigned char {
   kRewrite,  // a bulletin written where it is: made when missing, emptied
 };
 
+// When a call that a signal cut short is made again (system_calls.def).
+enum WhenInterrupted : unsigned char { kAgain, kOnce };
+
+// The table: one field for each call of system_calls.def.
 struct Table {
-  int (*open)(const PathChar* path, Access access, Handle& file);
-  // A new file at a name that nothing has (no link is followed), shaped
-  // like the file it will replace when there is one.
-  int (*createNew)(const PathChar* path, const Keeps* like, Handle& file);
-  // Some bytes: `got` is 0 at the end of the file.
-  int (*read)(Handle file, void* bytes, std::size_t length, std::size_t& got);
-  // Some bytes: `put` may be fewer than asked, 0 when nothing more fits.
-  int (*write)(Handle file, const void* bytes, std::size_t length, std::size_t& put);
-  int (*facts)(Handle file, Facts& facts);
-  int (*factsAt)(const PathChar* path, Follow follow, Facts& facts);
-  // Whether the run may write the file at `path`, and whether it may also
-  // put another file in its place.
-  int (*mayWrite)(const PathChar* path, bool& mayReplace);
-  // Where reading goes on in a file opened before the run (standard input).
-  int (*position)(Handle file, std::uint64_t& at);
-  int (*sync)(Handle file);
-  int (*rename)(const PathChar* from, const PathChar* to);
-  int (*remove)(const PathChar* path);
-  // The handle is gone whatever the outcome; the error still counts.
-  int (*close)(Handle file);
-  // Who may read a replaced file, handed on to the one that takes its
-  // place: its owner and group, its group alone, its mode, and its other
-  // attributes (an ACL, extended attributes) read from the file at `old`.
-  int (*keepOwner)(Handle file, const Keeps& old);
-  int (*keepGroup)(Handle file, const Keeps& old);
-  int (*keepMode)(Handle file, const Keeps& old);
-  int (*keepAttributes)(Handle file, const PathChar* old);
-  // The name that a file written through `path` finally has, its links
-  // followed where the system would follow them for this run; the name
-  // need not exist.
-  int (*finalName)(const PathChar* path, Path& name);
-  // Takes the one lock of the current folder without waiting: Busy() when
-  // another run holds it. The lock goes with `lock`'s close or the process.
-  int (*lockFolder)(Handle& lock);
-  // Puts the entries of the folder at `path` on disk: the names a run made,
-  // replaced and removed there survive a power cut.
-  int (*syncFolder)(const PathChar* path);
-  // Takes a lock on the open file without waiting, held until it is
-  // closed: Busy() when another process holds it.
-  int (*lockFile)(Handle file);
-  // Calls `each` with the name of every entry of the folder at `path`.
-  int (*listFolder)(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context);
+#define ZELTO_SYSTEM_CALL(field, name, interrupted, type) std::add_pointer_t<type> field;
+#include "platform/system_calls.def"
+#undef ZELTO_SYSTEM_CALL
 };
 
 // The table of this build: the system's own (kNative), or in the
@@ -96,7 +62,7 @@ const Table& Calls();
 extern const Table kNative;
 
 // Each system's own, and none of them a file operation that can fail.
-bool Interrupted(int error);
+bool IsInterrupted(int error);
 bool AlreadyExists(int error);
 bool Missing(int error);
 bool Refused(int error);  // not permitted, to this run or at all
@@ -118,8 +84,6 @@ Handle StandardStream(int number);
 bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& given);
 // Whether two kept sets of who may read a file are the same.
 bool SameKeeps(const Keeps& a, const Keeps& b);
-// Waits `milliseconds`.
-void Pause(unsigned milliseconds);
 // The configured path, code page 437 bytes, as the system names files.
 bool ToPath(const char* configured, Path& path);
 // The length of the folder part of `path`, its last separator included.
@@ -146,17 +110,29 @@ void StartProcess(bool (&streamOpen)[3]);
 // The run is ending: nothing may come between it and its end.
 void Finishing();
 
-// Ends the process at once with `status`.
-[[noreturn]] void EndProcess(int status);
 
-// Makes `call` until it is not interrupted.
-template <typename... Params, typename... Args>
-int Retry(int (*call)(Params...), Args&&... args) {
-  int error;
-  do {
-    error = call(args...);
-  } while (Interrupted(error));
-  return error;
-}
+// The callers of the table, one for each call, as the code above the table
+// makes them: call::open(path, access, file). A call that a signal cut
+// short is made again here, and nowhere else.
+template <auto kField, WhenInterrupted kInterrupted, typename Type>
+struct Caller;
+
+template <auto kField, WhenInterrupted kInterrupted, typename... Params>
+struct Caller<kField, kInterrupted, int(Params...)> {
+  static int Make(Params... params) {
+    int error;
+    do {
+      error = (Calls().*kField)(params...);
+    } while (kInterrupted == kAgain && IsInterrupted(error));
+    return error;
+  }
+};
+
+namespace call {
+#define ZELTO_SYSTEM_CALL(field, name, interrupted, type) \
+  inline constexpr auto& field = Caller<&Table::field, interrupted, type>::Make;
+#include "platform/system_calls.def"
+#undef ZELTO_SYSTEM_CALL
+}  // namespace call
 
 }  // namespace zelto::platform::system

@@ -73,7 +73,7 @@ void WriteProfile() {
 
 // _exit, never exit: the run holds nothing the C library should flush, and
 // no handler registered by anyone else gets to run after a failure stop.
-void EndProcess(int status) {
+int EndProcess(int status) {
 #ifdef ZELTO_COVERAGE
   // A signal that came now would write the profile again over the
   // half-written one, so every signal waits for the _exit.

@@ -8,4 +8,7 @@ namespace zelto::platform::system {
 inline constexpr int kGivenDescriptors = 64;
 bool GivenAtStart(int fd);
 
+// Ends the process at once with `status` (the table's endProcess).
+[[noreturn]] int EndProcess(int status);
+
 }  // namespace zelto::platform::system

@@ -251,6 +251,13 @@ int SyncFolder(const PathChar* path) {
 
 int LockFile(Handle file) { return ErrorOf(::flock(file, LOCK_EX | LOCK_NB)); }
 
+int Pause(unsigned milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
 int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
   DIR* folder = ::opendir(path);
   if (folder == nullptr) return errno;
@@ -264,12 +271,32 @@ int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* co
 }  // namespace
 
 const Table kNative = {
-    Open,      CreateNew, Read,           Write,     FactsOf,    FactsAt,    MayWrite,
-    Position,  Sync,      Rename,         Remove,    Close,      KeepOwner,  KeepGroup,
-    KeepMode,  KeepAttributes, FinalName, LockFolder, SyncFolder, LockFile,  ListFolder,
+    .open = Open,
+    .createNew = CreateNew,
+    .read = Read,
+    .write = Write,
+    .facts = FactsOf,
+    .factsAt = FactsAt,
+    .mayWrite = MayWrite,
+    .position = Position,
+    .sync = Sync,
+    .rename = Rename,
+    .remove = Remove,
+    .close = Close,
+    .keepOwner = KeepOwner,
+    .keepGroup = KeepGroup,
+    .keepMode = KeepMode,
+    .keepAttributes = KeepAttributes,
+    .finalName = FinalName,
+    .lockFolder = LockFolder,
+    .syncFolder = SyncFolder,
+    .lockFile = LockFile,
+    .listFolder = ListFolder,
+    .pause = Pause,
+    .endProcess = EndProcess,
 };
 
-bool Interrupted(int error) { return error == EINTR; }
+bool IsInterrupted(int error) { return error == EINTR; }
 bool AlreadyExists(int error) { return error == EEXIST; }
 bool Missing(int error) { return error == ENOENT; }
 bool Refused(int error) { return error == EACCES || error == EPERM; }
@@ -304,11 +331,6 @@ bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& give
 
 bool SameKeeps(const Keeps& a, const Keeps& b) { return a.owner == b.owner && a.group == b.group && a.mode == b.mode; }
 
-void Pause(unsigned milliseconds) {
-  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
 
 bool ToPath(const char* configured, Path& path) {
   std::size_t length = std::strlen(configured);

@@ -1,6 +1,7 @@
 // The Windows process: its standard streams, its breaks and its end.
 #include "platform/system.hpp"
 #include "platform/windows/breaks.hpp"
+#include "platform/windows/process.hpp"
 
 #ifdef ZELTO_COVERAGE
 // gcc's coverage runtime: writes the counts of the process so far.
@@ -26,7 +27,7 @@ void Finishing() { breaks::HoldForGood(); }
 
 // The run holds nothing that needs flushing: every file it wrote is whole
 // on disk or abandoned already.
-void EndProcess(int status) {
+int EndProcess(int status) {
 #ifdef ZELTO_COVERAGE
   // The coverage build writes its counts on the way out, which ExitProcess
   // skips.

@@ -284,6 +284,11 @@ int LockFile(Handle file) {
   return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ? 0 : LastError();
 }
 
+int Pause(unsigned milliseconds) {
+  ::Sleep(milliseconds);
+  return 0;
+}
+
 int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
   Path pattern;
   const std::size_t length = Length(path);
@@ -324,11 +329,13 @@ const Table kNative = {
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
     .listFolder = ListFolder,
+    .pause = Pause,
+    .endProcess = EndProcess,
 };
 
 // Windows never interrupts a call to run a handler: a break is handled on a
 // thread of its own.
-bool Interrupted(int) { return false; }
+bool IsInterrupted(int) { return false; }
 bool AlreadyExists(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 bool Missing(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 bool Refused(int error) { return error == ERROR_ACCESS_DENIED; }
@@ -352,7 +359,6 @@ bool NamesDescriptor(const PathChar*, int&, Handle&, bool&) { return false; }
 // The attributes a replaced bulletin hands on are given at its creation.
 bool SameKeeps(const Keeps&, const Keeps&) { return true; }
 
-void Pause(unsigned milliseconds) { ::Sleep(milliseconds); }
 
 bool ToPath(const char* configured, Path& path) {
   std::size_t length = 0;
