@@ -179,13 +179,13 @@ long long Number(Native handle) {
 }
 
 // What the trace shows of one thing a call was given: a path, a handle;
-// nothing of the rest.
-template <typename T>
+// nothing of the rest, nor a handle it gives back (`Handle&`).
+template <typename Param, typename T>
 void PutGiven(std::FILE* out, const T& given) {
-  if constexpr (std::is_same_v<T, const system::PathChar*>) {
+  if constexpr (std::is_same_v<Param, const system::PathChar*>) {
     std::fputc(' ', out);
     PutPath(out, given);
-  } else if constexpr (std::is_same_v<T, system::Handle>) {
+  } else if constexpr (std::is_same_v<Param, system::Handle>) {
     std::fprintf(out, " %lld", Number(given));
   }
 }
@@ -198,11 +198,11 @@ void PutOpened(std::FILE* out, const T& given) {
 
 // Whether one thing a call was given is the path, or a handle opened at
 // the path, that the seam's uses must be given.
-template <typename T>
+template <typename Param, typename T>
 bool Names(const Seam& seam, const T& given) {
-  if constexpr (std::is_same_v<T, const system::PathChar*>) {
+  if constexpr (std::is_same_v<Param, const system::PathChar*>) {
     return SamePath(given, seam.name);
-  } else if constexpr (std::is_same_v<T, system::Handle>) {
+  } else if constexpr (std::is_same_v<Param, system::Handle>) {
     for (const Seam::Opened& entry : seam.opened)
       if (entry.handle == Number(given) && std::strcmp(entry.path, seam.name) == 0) return true;
     return false;
@@ -250,7 +250,7 @@ struct Wrapper<kCall, kField, int(Params...)> {
     Seam& seam = Configured();
     ++seam.calls[kCall];
     int error = 0;
-    const bool named = seam.name[0] == '\0' || (Names(seam, params) || ...);
+    const bool named = seam.name[0] == '\0' || (Names<Params>(seam, params) || ...);
     const bool hit = (seam.only < 0 || seam.only == kCall) && named && ++seam.used == seam.target;
     if (hit && seam.signal != 0) std::raise(seam.signal);
     const int kind = hit && seam.signal == 0 ? seam.kind : 0;
@@ -279,7 +279,7 @@ struct Wrapper<kCall, kField, int(Params...)> {
     }
     if (std::FILE* out = seam.trace) {
       std::fputs(kCallNames[kCall], out);
-      (PutGiven(out, params), ...);
+      (PutGiven<Params>(out, params), ...);
       std::fprintf(out, " = %d", error);
       if (error == 0) (PutOpened<Params>(out, params), ...);
       std::fputc('\n', out);

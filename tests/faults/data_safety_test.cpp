@@ -110,26 +110,12 @@ std::string AppendStream(Setting& s, Output& stream, int& fd, const char* name) 
   return fd < 0 ? std::string(name) + " cannot be opened for appending" : "";
 }
 
-// How many operations of one kind a complete run of the small board makes,
-// from the failure seam's count.
-long OperationsOfKind(const char* op) {
-  Scratch run("safety-count");
-  Scratch counter("safety-counter");
-  WriteFile(run / "users.dat", SmallUsers());
-  WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
-  Ending ending = Spawn({ZELTO_FAULTY, run.path(),
-                         {std::string("ZELTO_FAULT=0:EIO:") + op, "ZELTO_FAULT_COUNT=" + (counter / "n").string()}});
-  if (!ending.Exited(0)) throw std::runtime_error("counting run failed: " + ending.Describe());
-  return std::stol(ReadFile(counter / "n"));
-}
-
-// A signal sent through the failure seam just before the close of a
-// bulletin: "last" is the ANSI bulletin's, one before it the plain one's.
+// A signal sent through the failure seam as a bulletin is closed, just
+// before the bulletin written aside is put on disk: the run syncs only its
+// bulletins, the plain one first.
 std::string SignalAtBulletinClose(Setting& s, const char* signal, bool plain) {
-  static const long closes = OperationsOfKind("close");
   s.launch.program = ZELTO_FAULTY;
-  s.launch.environment.push_back("ZELTO_FAULT=" + std::to_string(plain ? closes - 1 : closes) + ":" + signal +
-                                 ":close");
+  s.launch.environment.push_back("ZELTO_FAULT_CALL=" + std::string(plain ? "1:" : "2:") + signal + ":sync");
   return "";
 }
 
@@ -341,19 +327,24 @@ const Row kRows[] = {
     {"KeyboardBreakBeforeThePlainBulletinIsClosed",
      [](Setting& s) { return SignalAtBulletinClose(s, "SIGINT", true); }, 255, "", nullptr},
     // A break leaves every record written before it on disk, whole: with
-    // 2000 users the 3000th write is the 1000th record of "call.dat", well
-    // inside a buffer.
+    // 2000 users the user file is read in about twelve pieces a pass, so
+    // its 30th read comes in the middle of the third pass, the calls', with
+    // part of "call.dat" still in its buffer.
     {"KeyboardBreakInsideTheCallExtraction",
      [](Setting& s) {
        WriteFile(s.folder / "users.dat", RandomUserFile(2000, "realistic", 9));
        s.launch.program = ZELTO_FAULTY;
-       s.launch.environment.push_back("ZELTO_FAULT=3000:SIGINT:write");
+       s.launch.environment.push_back("ZELTO_FAULT_CALL=30:SIGINT:read:users.dat");
        return "";
      },
      255, "",
      [](Setting& s) {
        EXPECT_EQ(fs::file_size(s.folder / "ul.dat"), 2000u * 41);
-       EXPECT_EQ(fs::file_size(s.folder / "call.dat"), 999u * 41);
+       const auto calls = fs::file_size(s.folder / "call.dat");
+       EXPECT_EQ(calls % 41, 0u) << "a partial record";
+       EXPECT_GT(calls, 0u) << "the records before the break are not on disk";
+       EXPECT_LT(calls, 2000u * 41) << "the break came after the pass";
+       EXPECT_FALSE(fs::exists(s.folder / "post.dat"));
      }},
     // Signals ignored when the run starts stay ignored.
     {"HangupIgnoredUnderNohup",

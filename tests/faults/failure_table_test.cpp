@@ -499,11 +499,11 @@ const Row kRows[] = {
     // The clean-up, through the failure seam: a work file gone before its
     // deletion.
     {"FirstWorkFileMissingAtCleanUp",
-     [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back("ZELTO_FAULT=1:ENOENT:delete"); return ""; },
+     [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back(CleanUpDeletionFails(1)); return ""; },
      2, Report(2, "000F:0107"),
      "cannot delete the work file \"ul.dat\": No such file or directory", kAllWorkFiles},
     {"ThirdWorkFileMissingAtCleanUp",
-     [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back("ZELTO_FAULT=3:ENOENT:delete"); return ""; },
+     [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back(CleanUpDeletionFails(3)); return ""; },
      2, Report(2, "000F:0307"),
      "cannot delete the work file \"post.dat\": No such file or directory",
      {"post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat", "top15q.dat"}},

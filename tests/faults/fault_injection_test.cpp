@@ -1,5 +1,5 @@
-// Fault injection through the failure seam of zelto-faulty: every file
-// operation of a complete run on a small user file is made to fail in turn,
+// Fault injection through the failure seam of zelto-faulty: every system
+// call of a complete run on a small user file is made to fail in turn,
 // and each of those runs must stop at once with the right report, the right
 // exit status, exactly the work files made so far, those files holding
 // exactly what was written before the failure, and yesterday's bulletins
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/fixtures.hpp"
@@ -19,22 +20,15 @@
 namespace zelto::testing {
 namespace {
 
-// An injected kind and the number it must be reported with; 0 for "short",
-// whose number depends on the operation.
+// An injected kind and the number it must be reported with.
 struct Kind {
   const char* name;
   int number;
 };
-constexpr Kind kShort = {"short", 0};
 constexpr Kind kEio = {"EIO", 162};
 constexpr Kind kOthers[] = {{"ENOENT", 2},   {"EACCES", 5},  {"EPERM", 5},  {"EMFILE", 4},  {"ENOSPC", 101},
                             {"EROFS", 150},  {"ENOTDIR", 3}, {"EBADF", 103}, {"ENXIO", 152}};
 
-constexpr const char* kOpNames[] = {"", "open", "create", "read", "write", "eof", "close", "delete"};
-// The same operations as the words on standard error say them.
-constexpr const char* kOpVerbs[] = {"", "open", "create", "read", "write", "find the end of", "close", "delete"};
-
-int ShortNumber(unsigned op) { return op == 3 ? 100 : op == 4 ? 101 : 162; }
 
 // A file the run makes: where it is created, where it is written, where
 // the clean-up deletes it (0 for a bulletin) and its record length (0 for
@@ -90,16 +84,17 @@ class Fixture {
     config_ = Config("users.dat", "ansi.txt", "plain.txt");
   }
 
-  // One run of zelto-faulty with ZELTO_FAULT=fault (none when empty); the
-  // count of operations goes to `count` when given.
-  Outcome Run(const std::string& fault, long* count = nullptr) const {
+  // One run of zelto-faulty with ZELTO_FAULT_CALL=fault (none when empty);
+  // the count of its calls goes to `count`, its trace to `trace`, when given.
+  Outcome Run(const std::string& fault, long* count = nullptr, const fs::path& trace = {}) const {
     Scratch run("faults-run");
     WriteFile(run / "users.dat", users_);
     WriteFile(run / "zelto.cfg", config_);
     for (const char* bulletin : {"plain.txt", "ansi.txt"}) WriteFile(run / bulletin, Yesterday(bulletin));
     Launch launch(ZELTO_FAULTY, run.path());
     Scratch counter("faults-count");
-    if (!fault.empty()) launch.environment.push_back("ZELTO_FAULT=" + fault);
+    if (!fault.empty()) launch.environment.push_back("ZELTO_FAULT_CALL=" + fault);
+    if (!trace.empty()) launch.environment.push_back("ZELTO_FAULT_TRACE=" + trace.string());
     if (count != nullptr) launch.environment.push_back("ZELTO_FAULT_COUNT=" + (counter / "count").string());
     Outcome outcome;
     outcome.fault = fault;
@@ -152,7 +147,7 @@ void LoadReference(Fixture& fixture) {
   Scratch run("faults-reference");
   WriteFile(run / "users.dat", fixture.UserFile());
   WriteFile(run / "zelto.cfg", fixture.ConfigFile());
-  Ending ending = Spawn({ZELTO_FAULTY, run.path(), {"ZELTO_FAULT=1:ENOENT:delete"}});
+  Ending ending = Spawn({ZELTO_FAULTY, run.path(), {CleanUpDeletionFails(1)}});
   ASSERT_TRUE(ending.Exited(2)) << ending.Describe();
   ASSERT_EQ(ending.out, Report(2, "000F:0107"));
   for (const Made& made : kMade) fixture.SetReference(made.name, ReadFile(run / made.name));
@@ -174,7 +169,7 @@ TEST(FaultInjection, CompleteRunNeedsNoConsoleAndLeavesOnlyBulletins) {
 TEST(FaultInjection, CleanUpStopKeepsTheWorkFilesAfterIt) {
   Fixture fixture;
   for (unsigned k = 1; k <= 8; ++k) {
-    Outcome outcome = fixture.Run(std::to_string(k) + ":ENOENT:delete");
+    Outcome outcome = fixture.Run(CleanUpDeletion(k));
     EXPECT_TRUE(outcome.ending.Exited(2)) << outcome.ending.Describe();
     char location[16];
     std::snprintf(location, sizeof location, "000F:%02X07", k);
@@ -187,183 +182,188 @@ TEST(FaultInjection, CleanUpStopKeepsTheWorkFilesAfterIt) {
   }
 }
 
-TEST(FaultInjection, EveryOperationFailsCleanly) {
+// One call of a run as the seam's trace shows it: its name, the paths and
+// handles it was given, and what it gave.
+struct Call {
+  std::string name;
+  std::vector<std::string> given;
+  std::string result;
+};
+
+std::vector<Call> TraceOf(const std::string& text) {
+  std::vector<Call> calls;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find(" = ");
+    if (equals == std::string::npos) continue;
+    Call call;
+    call.result = line.substr(equals + 3);
+    std::istringstream words(line.substr(0, equals));
+    words >> call.name;
+    for (std::string word; words >> word;) call.given.push_back(word);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The complete run's calls: where each file the run makes is made, put in
+// its place (a bulletin) and deleted (a work file), counted from 1.
+struct Plan {
+  std::size_t made = 0, inPlace = 0, deleted = 0;
+  std::string handle;  // the handle it was written through
+};
+
+Plan PlanOf(const std::vector<Call>& calls, const Made& made) {
+  Plan plan;
+  const std::string name = made.name;
+  std::size_t removals = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    if (call.given.empty()) continue;
+    const std::string& first = call.given[0];
+    const bool mine = made.record != 0 ? first == name : first.rfind("." + name + ".zelto-", 0) == 0;
+    if (call.name == "create" && mine && plan.made == 0) {
+      plan.made = i + 1;
+      plan.handle = call.result.substr(call.result.find(' ') + 1);
+    }
+    if (call.name == "rename" && mine && call.given.size() > 1 && call.given[1] == name) plan.inPlace = i + 1;
+    if (call.name == "remove" && first == name && ++removals == 2) plan.deleted = i + 1;
+  }
+  return plan;
+}
+
+// Every system call of a complete run made to fail in turn, with EIO and
+// with one other kind of error: each run either goes on as the system lets
+// it and ends with tonight's bulletins, or stops at once with a report whose
+// number is the error's and the exit status, the user file untouched, and
+// in the folder exactly the files made so far and not yet deleted, each
+// holding what the complete run writes, as far as it got, in whole records;
+// a bulletin yesterday's until the call that put tonight's in its place.
+TEST(FaultInjection, EveryCallFailsCleanly) {
   Fixture fixture;
   LoadReference(fixture);
   if (HasFatalFailure()) return;
-  long total = 0;
-  Outcome complete = fixture.Run("", &total);
+  Scratch traced("faults-trace");
+  Outcome complete = fixture.Run("", nullptr, traced / "calls");
   ASSERT_TRUE(complete.ending.Exited(0)) << complete.ending.Describe();
-  ASSERT_GT(total, 100);
-  const auto operations = static_cast<std::size_t>(total);
+  const std::vector<Call> calls = TraceOf(ReadFile(traced / "calls"));
+  ASSERT_GT(calls.size(), 100u);
+  const std::size_t total = calls.size();
+  std::map<std::string, Plan> plans;
+  for (const Made& made : kMade) {
+    plans[made.name] = PlanOf(calls, made);
+    ASSERT_GT(plans[made.name].made, 0u) << made.name << " is never made";
+    if (made.record == 0) {
+      ASSERT_GT(plans[made.name].inPlace, 0u) << made.name << " is never put in its place";
+    } else {
+      ASSERT_GT(plans[made.name].deleted, 0u) << made.name << " is never deleted";
+    }
+  }
 
-  // Every operation with EIO and "short", and one more kind in turn; then
-  // every operation of each kind again, counted within its kind only.
   std::vector<std::string> faults;
   std::vector<Kind> kinds;
-  for (std::size_t n = 1; n <= operations; ++n) {
-    for (const Kind& kind : {kEio, kShort, kOthers[n % std::size(kOthers)]}) {
+  std::vector<std::size_t> points;
+  for (std::size_t n = 1; n <= total; ++n)
+    for (const Kind& kind : {kEio, kOthers[n % std::size(kOthers)]}) {
       faults.push_back(std::to_string(n) + ":" + kind.name);
       kinds.push_back(kind);
+      points.push_back(n);
     }
-  }
-  std::map<unsigned, long> perOp;
-  long sum = 0;
-  for (unsigned op = 1; op <= 7; ++op) {
-    fixture.Run(std::string("0:EIO:") + kOpNames[op], &perOp[op]);
-    sum += perOp[op];
-    for (long m = 1; m <= perOp[op]; ++m) {
-      faults.push_back(std::to_string(m) + ":EIO:" + kOpNames[op]);
-      kinds.push_back(kEio);
-    }
-  }
-  EXPECT_EQ(sum, total) << "the operations of each kind add up to all operations";
-
   std::vector<Outcome> outcomes = RunAll(fixture, faults);
 
   std::vector<std::string> problems;
   auto problem = [&](const Outcome& outcome, const std::string& what) {
-    problems.push_back("ZELTO_FAULT=" + outcome.fault + ": " + what + " (" + outcome.ending.Describe() + ")");
+    problems.push_back("ZELTO_FAULT_CALL=" + outcome.fault + " (" + calls[points[static_cast<std::size_t>(&outcome - outcomes.data())] - 1].name +
+                       "): " + what + " (" + outcome.ending.Describe() + ")");
   };
-
-  // 1. Each run on its own: a proper report, its number the exit status.
+  std::map<std::size_t, Location> at;
+  std::size_t stopped = 0;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const Outcome& outcome = outcomes[i];
-    if (outcome.ending.hung || outcome.ending.signalled || outcome.ending.status == 0) {
-      problem(outcome, "did not stop with an error");
+    const std::size_t n = points[i];
+    if (!outcome.userFileIntact) problem(outcome, "the user file changed");
+    if (outcome.ending.hung || outcome.ending.signalled) {
+      problem(outcome, "did not end by itself");
       continue;
     }
+    if (outcome.ending.status == 0) {
+      // Gone on as the system let it: tonight's bulletins, nothing else.
+      std::set<std::string> left;
+      for (const auto& [name, state] : outcome.files) {
+        left.insert(name);
+        if (!state.whole) problem(outcome, name + " is not tonight's whole after a complete run");
+      }
+      if (left != std::set<std::string>{"ansi.txt", "plain.txt"}) problem(outcome, "a complete run left more than its bulletins");
+      continue;
+    }
+    ++stopped;
+    // 1. A proper report, its number the error's and the exit status.
     if (!outcome.report) {
       problem(outcome, "standard output is not one failure report");
       continue;
     }
     const ParsedReport& report = *outcome.report;
     if (report.number != outcome.ending.status) problem(outcome, "reported number is not the exit status");
-    if (report.op < 1 || report.op > 7) problem(outcome, "operation nibble out of range");
-    int expected = kinds[i].number != 0 ? kinds[i].number : ShortNumber(report.op);
-    if (report.number != expected) problem(outcome, "number " + std::to_string(report.number) + ", want " + std::to_string(expected));
-    if (!outcome.userFileIntact) problem(outcome, "the user file changed");
-    // The words: one line, the operation of the report, a file by its name.
+    if (report.op < 1 || report.op > 8) problem(outcome, "operation nibble out of range");
+    const bool numbered = report.number == kinds[i].number ||
+                          (std::string(kinds[i].name) == "ENOENT" && report.number == 3);
+    if (!numbered) problem(outcome, "number " + std::to_string(report.number) + ", want " + std::to_string(kinds[i].number));
     const std::string& err = outcome.ending.err;
-    const std::string opening = std::string("zelto: cannot ") + kOpVerbs[report.op < 8 ? report.op : 0] + " ";
-    if (err.rfind(opening, 0) != 0 || err.find('\n') != err.size() - 1)
-      problem(outcome, "standard error is not one line starting \"" + opening + "\"");
-    else if (err.rfind(opening + "a file:", 0) == 0)
-      problem(outcome, "the words do not name the file of " + std::to_string(report.stage) + ":" + std::to_string(report.file));
-  }
-  if (!problems.empty()) {
-    for (std::size_t i = 0; i < problems.size() && i < 40; ++i) ADD_FAILURE() << problems[i];
-    FAIL() << problems.size() << " problems";
-  }
-
-  // 2. The location of operation n, the same for every kind injected there.
-  std::vector<Location> at(operations + 1);
-  for (std::size_t n = 1; n <= operations; ++n) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      const Outcome& outcome = outcomes[(n - 1) * 3 + k];
-      Location here{outcome.report->stage, outcome.report->file, outcome.report->op};
-      if (k == 0) {
-        at[n] = here;
-      } else if (!(here == at[n])) {
-        problem(outcome, "location differs from " + Show(at[n]) + " for the same operation");
-      }
-    }
-    if (n > 1 && at[n].stage < at[n - 1].stage) problem(outcomes[(n - 1) * 3], "stage went back after " + Show(at[n - 1]));
-  }
-  EXPECT_EQ(at[1], (Location{1, 1, 1})) << "the first operation opens zelto.cfg";
-  EXPECT_EQ(at[operations], (Location{0xF, 8, 7})) << "the last operation deletes top15q.dat";
-
-  // 3. The operation nibble names the kind of operation that failed: the m-th
-  // operation of a kind, counted alone, is where the m-th operation with that
-  // nibble is in the sequence of all of them.
-  std::vector<std::size_t> sequence(outcomes.size(), 0);  // each run's operation in the whole sequence
-  for (std::size_t n = 1; n <= operations; ++n)
-    for (std::size_t k = 0; k < 3; ++k) sequence[(n - 1) * 3 + k] = n;
-  std::size_t index = operations * 3;
-  for (unsigned op = 1; op <= 7; ++op) {
-    std::vector<std::size_t> ofKind;
-    for (std::size_t n = 1; n <= operations; ++n)
-      if (at[n].op == op) ofKind.push_back(n);
-    EXPECT_EQ(static_cast<long>(ofKind.size()), perOp[op]) << "operations with nibble " << op;
-    for (long m = 1; m <= perOp[op]; ++m, ++index) {
-      const Outcome& outcome = outcomes[index];
-      Location here{outcome.report->stage, outcome.report->file, outcome.report->op};
-      if (static_cast<std::size_t>(m) > ofKind.size()) continue;
-      std::size_t n = ofKind[static_cast<std::size_t>(m) - 1];
-      if (!(here == at[n])) problem(outcome, "is at " + Show(here) + ", operation " + std::to_string(n) + " at " + Show(at[n]));
-      sequence[index] = n;
-    }
-  }
-
-  // 4. The files on disk: exactly those made before the failing operation
-  // and not deleted yet, each holding what was written before it.
-  std::map<std::string, std::size_t> created, deleted;
-  for (const Made& made : kMade) {
-    std::vector<std::size_t> found;
-    for (std::size_t n = 1; n <= operations; ++n) {
-      if (at[n] == Location{made.stage, made.file, 2}) found.push_back(n);
-      if (made.deletedAs != 0 && at[n] == Location{0xF, made.deletedAs, 7}) deleted[made.name] = n;
-    }
-    ASSERT_EQ(found.size(), 1u) << made.name << " is created once";
-    created[made.name] = found[0];
-    if (made.deletedAs != 0) {
-      ASSERT_TRUE(deleted.count(made.name)) << made.name << " is deleted";
-    }
-  }
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const Outcome& outcome = outcomes[i];
-    const std::size_t n = sequence[i];
-    if (n == 0) continue;
+    if (err.rfind("zelto: cannot ", 0) != 0 || err.find('\n') != err.size() - 1)
+      problem(outcome, "standard error is not one line starting \"zelto: cannot \"");
+    // 2. One location for each call, whichever error it gave.
+    const Location here{report.stage, report.file, report.op};
+    auto known = at.find(n);
+    if (known == at.end())
+      at[n] = here;
+    else if (!(known->second == here))
+      problem(outcome, "location " + Show(here) + " differs from " + Show(known->second) + " for the same call");
+    // 3. The folder: the files made so far and not yet deleted, each as far
+    // as it got.
     std::set<std::string> expected, found;
-    for (const Made& made : kMade)
-      if (made.record == 0 || (created[made.name] < n && n <= deleted[made.name])) expected.insert(made.name);
+    for (const Made& made : kMade) {
+      const Plan& plan = plans[made.name];
+      if (made.record == 0 || (plan.made < n && n <= plan.deleted)) expected.insert(made.name);
+    }
     for (const auto& [name, state] : outcome.files) found.insert(name);
     if (found != expected) {
       std::string list;
       for (const std::string& name : found) list += " " + name;
-      problem(outcome, "at " + Show(at[n]) + " the folder holds" + list);
+      problem(outcome, "the folder holds" + list);
       continue;
     }
     for (const Made& made : kMade) {
       auto file = outcome.files.find(made.name);
       if (file == outcome.files.end()) continue;
       const FileState& state = file->second;
-      // A bulletin is replaced whole when it is closed, and not before.
-      bool closed = false;
-      for (std::size_t before = created[made.name] + 1; before < n; ++before)
-        if (at[before] == Location{made.stage, made.file, 6}) closed = true;
+      const Plan& plan = plans[made.name];
       if (made.record == 0) {
-        if (closed && !state.whole) problem(outcome, std::string(made.name) + " was closed but is not tonight's whole");
-        if (!closed && !state.yesterday) problem(outcome, std::string(made.name) + " is not yesterday's");
+        if (n > plan.inPlace && !state.whole) problem(outcome, std::string(made.name) + " was put in place but is not tonight's whole");
+        if (n <= plan.inPlace && !state.yesterday) problem(outcome, std::string(made.name) + " is not yesterday's");
         continue;
       }
-      if (!state.prefix) {
-        problem(outcome, std::string(made.name) + " is not what the complete run writes, as far as it got");
-        continue;
-      }
-      // The totals stage reads each whole ranking once, at its first lookup,
-      // and a failed read there stops the run only at the lookup that needs
-      // the record it could not read, as reading record by record would:
-      // "totalq.dat" then holds the users looked up before that one.
-      const bool deferred = at[n].stage == 0xA && (at[n].file == 3 || at[n].file == 4) &&
-                            (at[n].op == 3 || at[n].op == 5);
-      if (deferred && std::string(made.name) == "totalq.dat") {
-        if (state.size % made.record != 0) problem(outcome, "totalq.dat holds a partial record");
-      } else {
-        std::size_t writes = 0;
-        for (std::size_t before = created[made.name] + 1; before < n; ++before)
-          if (at[before] == Location{made.stage, made.file, 4}) ++writes;
-        if (state.size != writes * made.record)
-          problem(outcome, std::string(made.name) + " holds " + std::to_string(state.size) + " bytes after " +
-                               std::to_string(writes) + " records");
-      }
-      // A file closed before the failure is complete.
+      if (!state.prefix) problem(outcome, std::string(made.name) + " is not what the complete run writes, as far as it got");
+      if (state.size % made.record != 0) problem(outcome, std::string(made.name) + " holds a partial record");
+      bool closed = false;
+      for (std::size_t before = plan.made + 1; before < n; ++before)
+        if (calls[before - 1].name == "close" && !calls[before - 1].given.empty() && calls[before - 1].given[0] == plan.handle)
+          closed = true;
       if (closed && !state.whole) problem(outcome, std::string(made.name) + " was closed but is not complete");
     }
   }
+  // 4. The stages in their order, from the open of zelto.cfg to the
+  // deletion of the last work file.
+  Location last{};
+  for (const auto& [n, here] : at) {
+    if (here.stage < last.stage) problems.push_back("call " + std::to_string(n) + " at " + Show(here) + " went back after " + Show(last));
+    last = here;
+  }
+  ASSERT_FALSE(at.empty());
+  EXPECT_EQ(at.begin()->second, (Location{1, 1, 1})) << "the first call that stops the run opens zelto.cfg";
+  EXPECT_EQ(at[plans["top15q.dat"].deleted], (Location{0xF, 8, 7})) << "the clean-up deletes top15q.dat last";
   for (std::size_t i = 0; i < problems.size() && i < 40; ++i) ADD_FAILURE() << problems[i];
   EXPECT_TRUE(problems.empty()) << problems.size() << " problems";
-  std::printf("[ faults   ] %zu operations, %zu injected failures\n", operations, outcomes.size());
+  std::printf("[ faults   ] %zu calls, %zu injected failures, %zu stopped the run\n", total, outcomes.size(), stopped);
 }
 
 }  // namespace

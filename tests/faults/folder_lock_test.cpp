@@ -221,15 +221,17 @@ TEST_P(FolderLock, HeldForEverGivesUpHavingTouchedNothing) {
   EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(Contents(board.path()), before);
   // Nothing opened, read, made or removed: the run's only calls are its
-  // tries of the lock, each finding it held, the words and the report.
+  // tries of the lock, each finding it held, its pauses between them, the
+  // words and the report, and looks at the standard streams they go to.
   std::size_t words = 0;
   std::size_t tries = 0;
   std::istringstream calls(ReadFile(trace / "calls"));
   for (std::string call; std::getline(calls, call);) {
-    if (call.rfind("lock-folder = ", 0) == 0 && call != "lock-folder = 0") {
+    if (call.rfind("lock-folder = ", 0) == 0 && call.rfind("lock-folder = 0", 0) != 0) {
       ++tries;
       continue;
     }
+    if (call.rfind("pause = 0", 0) == 0 || call.rfind("facts 1 ", 0) == 0 || call.rfind("facts 2 ", 0) == 0) continue;
     ++words;
     EXPECT_TRUE(call.rfind("write 1 ", 0) == 0 || call.rfind("write 2 ", 0) == 0) << call;
   }

@@ -127,7 +127,7 @@ void PrintTo(const Night& night, std::ostream* out) { *out << night.name; }
 
 const Night kNights[] = {
     {"FinishedRun", ZELTO_BIN, {}, 0, "", true},
-    {"RunStoppedAtItsCleanUp", ZELTO_FAULTY, {"ZELTO_FAULT=1:EIO:delete"}, 162, Report(162, "000F:0107"), false},
+    {"RunStoppedAtItsCleanUp", ZELTO_FAULTY, {CleanUpDeletionFails(1, "EIO")}, 162, Report(162, "000F:0107"), false},
 };
 
 class PowerCutAfter : public PowerCut, public ::testing::WithParamInterface<Night> {};

@@ -52,6 +52,17 @@ inline constexpr std::size_t kWorkFileCount = 8;
 inline constexpr std::array<const char*, kWorkFileCount> kWorkFileNames = {
     "ul.dat", "call.dat", "post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat", "top15q.dat"};
 
+// The failure seam's setting (zelto-faulty) that fails the clean-up's
+// deletion of work file `k`, counted from 1, with the system error `kind`:
+// the second removal of its name, the first having cleared the name before
+// the file was made.
+inline std::string CleanUpDeletion(std::size_t k, const std::string& kind = "ENOENT") {
+  return "2:" + kind + ":remove:" + kWorkFileNames[k - 1];
+}
+inline std::string CleanUpDeletionFails(std::size_t k, const std::string& kind = "ENOENT") {
+  return "ZELTO_FAULT_CALL=" + CleanUpDeletion(k, kind);
+}
+
 // "Runtime error NNN at SSSS:FFOO.\r\n" for a number and location.
 std::string Report(int number, const std::string& location);
 

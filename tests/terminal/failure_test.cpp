@@ -17,7 +17,7 @@ using Prepare = std::function<void(const Workspace&)>;
 struct FailureCase {
   const char* name;
   Prepare prepare;
-  const char* fault;  // ZELTO_FAULT for the fault-injection build, or nullptr for zelto itself
+  const char* fault;  // ZELTO_FAULT_CALL for the fault-injection build, or nullptr for zelto itself
   int row;            // the row the report continues: 2, right under the old screen, when
                       // the run stops before the screen is cleared
   const char* shown;  // that row in the end: the failing stage's text so far, then the report
@@ -45,6 +45,7 @@ Prepare Users(const std::string& table) {
 }
 
 const Prepare kTwentyUsers = [](const Workspace& work) { work.Users("users.dat", {"--random", "20", "--seed", "5"}); };
+const Prepare kManyUsers = [](const Workspace& work) { work.Users("users.dat", {"--random", "1024", "--seed", "5"}); };
 const Prepare kOneRecord = [](const Workspace& work) {
   work.Users("users.dat", {}, "# no users\n");
   work.Write("users.dat", work.Read("users.dat").substr(0, 1567));
@@ -78,7 +79,7 @@ TEST_P(FailureStop, ReportWhereTheRunStopped) {
   Launch launch = work.Zelto(c.redirectedReport != nullptr ? "stdout.txt" : "", c.inputFromTerminal);
   if (c.fault != nullptr) {
     launch.argv = {ZELTO_FAULTY};
-    launch.environment = {std::string("ZELTO_FAULT=") + c.fault};
+    launch.environment = {std::string("ZELTO_FAULT_CALL=") + c.fault};
   }
   Session run(screen, launch);
   EXPECT_EQ(run.Wait(), c.status);
@@ -158,26 +159,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "times that zelto reads the user file", nullptr, false},
         // In a stage: the report continues the stage's row, right after its text.
         FailureCase{"UploadDataNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "1:EACCES:create", 5, "Getting Upload Data... Runtime error 005 at 0003:0102.", 5,
+                    "1:EACCES:create:ul.dat", 5, "Getting Upload Data... Runtime error 005 at 0003:0102.", 5,
                     "cannot create the work file \"ul.dat\": Permission denied"},
         FailureCase{"UploadRankingNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "4:EACCES:create", 8,
+                    "1:EACCES:create:ulqsort.dat", 8,
                     "Calculating Upload Quality Points... Sorting... Runtime error 005 at 0007:0202.", 5,
                     "cannot create the work file \"ulqsort.dat\": Permission denied"},
         FailureCase{"TotalsNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "7:EACCES:create", 11, "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5,
+                    "1:EACCES:create:totalq.dat", 11, "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5,
                     "cannot create the work file \"totalq.dat\": Permission denied"},
         FailureCase{"TotalsNotCreatedOutputRedirected", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "7:EACCES:create", 11, "Calculating Total Quality Points...", 5,
+                    "1:EACCES:create:totalq.dat", 11, "Calculating Total Quality Points...", 5,
                     "cannot create the work file \"totalq.dat\": Permission denied",
                     "Runtime error 005 at 000A:0102."},
         // The progress shows the user whose records are read next: a read
-        // that fails leaves that user's count on the screen, not the one before.
-        FailureCase{"TotalsReadFailsAtTheFifthUser", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "194:EIO:read", 11, "Calculating Total Quality Points... Users: 5 \u2219 25.0%", 162,
+        // that fails leaves that user's count on the screen, not the one
+        // before. The ranked uploads of 1024 users fill more than one
+        // buffer: the second read of them is for user 933.
+        FailureCase{"TotalsReadFailsAtUser933", Run("users.dat", "top15.ans", "top15.txt", kManyUsers),
+                    "2:EIO:read:ulqsort.dat", 11, "Calculating Total Quality Points... Users: 933 \u2219 91.1%", 162,
                     "cannot read the work file \"ulqsort.dat\": Input/output error", "Runtime error 162 at 000A:0203."},
         FailureCase{"TopFifteenNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "8:EACCES:create", 12, "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.",
+                    "1:EACCES:create:top15q.dat", 12, "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.",
                     5,
                     "cannot create the work file \"top15q.dat\": Permission denied"},
         // After the second banner: row 18, where the cursor rests.
@@ -192,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, 18, "Runtime error 003 at 000E:0102.", 3,
                     "cannot create the ANSI bulletin \"gone/top15.ans\": the folder \"gone\" does not exist"},
         FailureCase{"WorkFileGoneAtCleanUp", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "1:ENOENT:delete", 18, "Runtime error 002 at 000F:0107.", 2,
+                    "2:ENOENT:remove:ul.dat", 18, "Runtime error 002 at 000F:0107.", 2,
                     "cannot delete the work file \"ul.dat\": No such file or directory"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 

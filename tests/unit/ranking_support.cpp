@@ -50,7 +50,7 @@ std::size_t WorkFileIndex(const std::string& name) {
 
 WorkFileSet RunUntilCleanUp(const Scratch& dir) {
   zelto::testing::WriteConfig(dir.path(), "users.dat", "ansi.txt", "plain.txt");
-  zelto::testing::Ending run = zelto::testing::Spawn({ZELTO_FAULTY, dir.path(), {"ZELTO_FAULT=1:ENOENT:delete"}});
+  zelto::testing::Ending run = zelto::testing::Spawn({ZELTO_FAULTY, dir.path(), {zelto::testing::CleanUpDeletionFails(1)}});
   // The first delete of the clean-up fails: every stage before it has run
   // and every work file is still there.
   EXPECT_EQ(run.status, 2) << run.out << run.err;

@@ -87,7 +87,7 @@ class KeptWorkFiles : public ::testing::Test {
                                            "# a length byte of 0\n"
                                            "Nobody\t3\t2\t1\t0=00\n"));
     WriteConfig(dir_.path(), "users.dat", "ansi.ans", "plain.txt");
-    run_ = Spawn({ZELTO_FAULTY, dir_.path(), {"ZELTO_FAULT=1:ENOENT:delete"}});
+    run_ = Spawn({ZELTO_FAULTY, dir_.path(), {CleanUpDeletionFails(1)}});
   }
 
   // Record `index` of a work file of `size`-byte records.

@@ -127,7 +127,7 @@ TEST(ErrorTable, MeaningsOfTheSystemsCodes) {
 }
 
 // The names the fault-injection tests give Windows' errors
-// (ZELTO_FAULT="N:ERROR_DISK_FULL"), and the number a run then stops with.
+// (ZELTO_FAULT_CALL="N:ERROR_DISK_FULL"), and the number a run then stops with.
 // "EIO", the name every system's tests give a device error, is Windows'
 // general failure.
 struct NamedFailure {
