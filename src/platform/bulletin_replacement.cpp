@@ -35,7 +35,9 @@ bool AsideName(const system::Path& final, unsigned attempt, system::Path& name) 
   system::PathChar suffix[48];
   system::PathChar* out = suffix;
   for (const char* c = ".zelto-"; *c != '\0'; ++c) *out++ = static_cast<system::PathChar>(*c);
-  out = PutDecimal(out, system::ProcessNumber());
+  std::uint64_t process = 0;
+  (void)system::call::processNumber(process);
+  out = PutDecimal(out, process);
   *out++ = '-';
   out = PutDecimal(out, attempt);
   auto suffixLength = static_cast<std::size_t>(out - suffix);

@@ -9,8 +9,8 @@ namespace zelto::platform {
 
 class SignalsDeferred {
  public:
-  SignalsDeferred() { system::Defer(deferred_); }
-  ~SignalsDeferred() { system::Allow(deferred_); }
+  SignalsDeferred() { (void)system::call::defer(deferred_); }
+  ~SignalsDeferred() { (void)system::call::allow(deferred_); }
   SignalsDeferred(const SignalsDeferred&) = delete;
   SignalsDeferred& operator=(const SignalsDeferred&) = delete;
 

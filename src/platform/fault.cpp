@@ -45,6 +45,9 @@ namespace {
 
 // The types that the calls' own declarations name.
 using system::Access;
+using system::DeferredSignals;
+using system::Event;
+using system::Events;
 using system::Facts;
 using system::Follow;
 using system::Handle;

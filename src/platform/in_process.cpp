@@ -9,8 +9,8 @@ namespace zelto::platform {
 
 int RunInProcess(void (*run)()) {
   system::DeferredSignals mask;
-  system::Defer(mask);
-  system::Allow(mask);
+  (void)system::call::defer(mask);
+  (void)system::call::allow(mask);
   std::jmp_buf back;
   ending::gRebound = &back;
   int status = 0;
@@ -22,7 +22,7 @@ int RunInProcess(void (*run)()) {
   ending::gRebound = nullptr;
   // A run ended from a signal handler left that signal, and those the
   // handler defers, blocked.
-  system::Allow(mask);
+  (void)system::call::allow(mask);
   return status;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ending.hpp"
 #include "platform/errors.hpp"
 #include "platform/protected_files.hpp"
+#include "platform/record_writer.hpp"
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
 #include "platform/whole_writes.hpp"
@@ -27,11 +28,41 @@ bool WriteWhole(int number, std::string_view text) {
   return WriteAll(system::StandardStream(number), text.data(), text.size()) == 0;
 }
 
+// The run ends here and now, whatever the system it runs on: the stages
+// hold nothing that must be undone, and the work files stay as they are,
+// every record written so far whole on disk; only a bulletin still being
+// written aside is removed, so that yesterday's stays in place. A break
+// shows "^C" and ends the run with 255; any other end gives the terminal
+// its colours back and ends the process by that event itself, so that
+// whoever started the run sees what ended it.
+void OnEnd(const system::Event& event) {
+  RecordWriter::AbandonAll();
+  if (event.isBreak) {
+    console::ShowBreak(event.fromTerminal);
+    ending::End(255);
+  }
+  console::ShowEnd();
+  (void)system::call::endByEvent(event);
+  __builtin_trap();  // the system's end never comes back
+}
+
+// The terminal's stop key: the terminal gets its own colours back while the
+// run is stopped, and the run's colours again when it goes on.
+void OnStop(bool stopping) {
+  if (stopping)
+    console::Suspend();
+  else
+    console::Resume();
+}
+
+constexpr system::Events kEvents = {OnEnd, OnStop};
+
 }  // namespace
 
 void Start() {
   FreshStart();
-  system::StartProcess(gStreams->open);
+  (void)system::call::startProcess(gStreams->open);
+  (void)system::call::watchEvents(kEvents);
   console::Start();
 }
 
@@ -52,7 +83,9 @@ void WriteStandardError(std::string_view line) {
 }
 
 void Exit(int status) {
-  system::Finishing();
+  // The run is complete or stopped: no event may come between it and its end.
+  system::DeferredSignals forGood;
+  (void)system::call::defer(forGood);
   console::Restore();
   ending::End(status);
 }

@@ -46,6 +46,23 @@ enum class Access : unsigned char {
   kRewrite,  // a bulletin written where it is: made when missing, emptied
 };
 
+// What the system tells a run while it works: a keyboard break (Ctrl-C,
+// Ctrl-Break), or an end that does not come from the keyboard (SIGTERM,
+// SIGHUP; on Windows the console closed, a log-off, a shutdown). `number`
+// is the system's own (the signal, the console's event).
+struct Event {
+  bool isBreak = false;
+  bool fromTerminal = false;  // a break the terminal raised, not another process
+  int number = 0;
+};
+
+// Where the events go: the ending policy above the table. `stop` is called
+// as the terminal's stop key stops the run (true) and as it goes on (false).
+struct Events {
+  void (*end)(const Event& event);
+  void (*stop)(bool stopping);
+};
+
 // When a call that a signal cut short is made again (system_calls.def).
 enum WhenInterrupted : unsigned char { kAgain, kOnce };
 
@@ -96,20 +113,6 @@ bool EndsDrive(const PathChar* path, std::size_t end);
 // or is not a folder.
 bool FolderOnTheWay(int error);
 std::uint64_t ProcessNumber();
-
-// Defers the signals that end or stop the run (a break, on Windows) until
-// Allow: what must not be cut in two by them runs in between.
-void Defer(DeferredSignals& deferred);
-void Allow(const DeferredSignals& deferred);
-
-// The system's part of the start of a run: which standard streams were
-// open, and the handlers of the signals (the breaks, on Windows) that end
-// or stop a run.
-void StartProcess(bool (&streamOpen)[3]);
-
-// The run is ending: nothing may come between it and its end.
-void Finishing();
-
 
 // The callers of the table, one for each call, as the code above the table
 // makes them: call::open(path, access, file). A call that a signal cut

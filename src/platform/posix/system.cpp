@@ -17,11 +17,23 @@
 #include <sys/xattr.h>
 #endif
 
-#include "platform/posix/process.hpp"
 #include "platform/posix/protections.hpp"
+
+#ifdef ZELTO_COVERAGE
+#include <sys/resource.h>
+extern "C" int __llvm_profile_write_file(void);
+#endif
 
 namespace zelto::platform::system {
 namespace {
+
+// The descriptors below this that were open when the run started are the
+// ones it was given; a higher one is never taken for one.
+constexpr int kGivenDescriptors = 64;
+// Written whole at the start of every run, before the run opens anything.
+bool gGiven[kGivenDescriptors];
+
+bool GivenAtStart(int fd) { return fd >= 0 && fd < kGivenDescriptors && gGiven[fd]; }
 
 int ErrorOf(int result) { return result == 0 ? 0 : errno; }
 
@@ -268,6 +280,158 @@ int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* co
   return error;
 }
 
+// The process: its start, its signals and its end.
+
+sigset_t gHandled;  // every signal the run handles, written at every start
+Events gEvents;     // where they go, given at every start
+
+int StartProcess(bool (&streamOpen)[3]) {
+  for (int fd = 3; fd < kGivenDescriptors; ++fd) gGiven[fd] = ::fcntl(fd, F_GETFD) != -1;
+  for (int fd = 0; fd < 3; ++fd) {
+    streamOpen[fd] = ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+    gGiven[fd] = streamOpen[fd];
+    if (streamOpen[fd]) continue;
+    // Occupy the number; a later open must never land on it.
+    int holder = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (holder != fd && holder >= 0) ::close(holder);
+  }
+  // A file-size limit makes a write fail (101) rather than kill the run, and
+  // a closed pipe makes a write fail with its own number.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  return 0;
+}
+
+#ifdef ZELTO_COVERAGE
+// The coverage build writes its profile on every way out, which _exit
+// would skip. A run stopped for want of descriptors (a file limit of
+// three) leaves none for the profile, and the profile's runtime would say
+// so on standard error, after the run's own words: the run is over and the
+// end of the process would close its files anyway, so they are closed
+// first; the standard output and standard error stay. A run given a limit
+// on the size of its files (the tests give one the plain bulletin cannot
+// fit in) would have its profile cut at that size and left out of the
+// report: the run's own files are done, so its soft limit is raised to the
+// hard one, which the tests leave as it was.
+void WriteProfile() {
+  rlimit size{};
+  if (::getrlimit(RLIMIT_FSIZE, &size) == 0) {
+    size.rlim_cur = size.rlim_max;
+    (void)::setrlimit(RLIMIT_FSIZE, &size);
+  }
+  const int probe = ::fcntl(2, F_DUPFD_CLOEXEC, 0);
+  if (probe >= 0) {
+    ::close(probe);
+  } else {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+      const rlim_t last = limit.rlim_cur < 1024 ? limit.rlim_cur : 1024;
+      for (rlim_t fd = 0; fd < last; ++fd)
+        if (fd != 1 && fd != 2) ::close(static_cast<int>(fd));
+    }
+  }
+  (void)__llvm_profile_write_file();
+}
+#endif
+
+// Whether the kernel raised the signal (the terminal's interrupt key) rather
+// than another process. Linux says so in a code of its own; elsewhere it is
+// any code that no sending process gives.
+bool FromKernel(int code) {
+#ifdef SI_KERNEL
+  return code == SI_KERNEL;
+#else
+  return code != SI_USER && code != SI_QUEUE;
+#endif
+}
+
+// Delivers `number` again with its default action: the run ends, or stops,
+// by it as though nothing had caught it.
+void Redeliver(int number) {
+  ::signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(number);
+}
+
+void OnEnd(int number, siginfo_t* info, void*) {
+  gEvents.end({number == SIGINT, number == SIGINT && info != nullptr && FromKernel(info->si_code), number});
+}
+
+void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  action.sa_mask = gHandled;
+  ::sigaction(number, &action, nullptr);
+}
+
+void OnStop(int number, siginfo_t*, void*) {
+  int saved = errno;
+  gEvents.stop(true);
+  Redeliver(number);  // stopped here until continued
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  Install(number, OnStop);
+  gEvents.stop(false);
+  errno = saved;
+}
+
+bool IgnoredAtStart(int number) {
+  struct sigaction before {};
+  return ::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+}
+
+// The keyboard break, SIGTERM and SIGHUP end the run; the terminal's stop
+// key stops it.
+int WatchEvents(const Events& events) {
+  gEvents = events;
+  constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+  sigemptyset(&gHandled);
+  for (int number : kEnding) sigaddset(&gHandled, number);
+  sigaddset(&gHandled, SIGTSTP);
+  for (int number : kEnding)
+    if (!IgnoredAtStart(number)) Install(number, OnEnd);
+  if (!IgnoredAtStart(SIGTSTP)) Install(SIGTSTP, OnStop);
+  return 0;
+}
+
+int Defer(DeferredSignals& deferred) { return ErrorOf(::sigprocmask(SIG_BLOCK, &gHandled, &deferred.before)); }
+
+int Allow(const DeferredSignals& deferred) { return ErrorOf(::sigprocmask(SIG_SETMASK, &deferred.before, nullptr)); }
+
+// End by the same signal, so that whoever started the run sees what ended it.
+int EndByEvent(const Event& event) {
+#ifdef ZELTO_COVERAGE
+  WriteProfile();
+#endif
+  Redeliver(event.number);
+  ::_exit(128 + event.number);
+}
+
+int ProcessNumber(std::uint64_t& number) {
+  number = static_cast<std::uint64_t>(::getpid());
+  return 0;
+}
+
+// _exit, never exit: the run holds nothing the C library should flush, and
+// no handler registered by anyone else gets to run after a failure stop.
+[[noreturn]] int EndProcess(int status) {
+#ifdef ZELTO_COVERAGE
+  // A signal that came now would write the profile again over the
+  // half-written one, so every signal waits for the _exit.
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
+  WriteProfile();
+#endif
+  ::_exit(status);
+}
+
 }  // namespace
 
 const Table kNative = {
@@ -292,6 +456,12 @@ const Table kNative = {
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
     .listFolder = ListFolder,
+    .startProcess = StartProcess,
+    .watchEvents = WatchEvents,
+    .defer = Defer,
+    .allow = Allow,
+    .endByEvent = EndByEvent,
+    .processNumber = ProcessNumber,
     .pause = Pause,
     .endProcess = EndProcess,
 };
@@ -350,6 +520,5 @@ bool EndsDrive(const PathChar*, std::size_t) { return false; }
 
 bool FolderOnTheWay(int error) { return error == ENOENT || error == ENOTDIR; }
 
-std::uint64_t ProcessNumber() { return static_cast<std::uint64_t>(::getpid()); }
 
 }  // namespace zelto::platform::system

@@ -7,6 +7,11 @@
 
 #include "platform/cp437.hpp"
 
+#ifdef ZELTO_COVERAGE
+// gcc's coverage runtime: writes the counts of the process so far.
+extern "C" void __gcov_dump(void);
+#endif
+
 namespace zelto::platform::system {
 namespace {
 
@@ -305,6 +310,91 @@ int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* co
   return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
 }
 
+// The process: its start, its breaks and its end.
+
+// The status Windows itself gives a console program ended by its console:
+// STATUS_CONTROL_C_EXIT.
+constexpr UINT kEndedByConsole = 0xC000013A;
+
+// The lock a break waits for; made once, when the process starts its run.
+CRITICAL_SECTION gHold;
+bool gStarted = false;
+HANDLE gRunThread = nullptr;
+DWORD gRunThreadId = 0;
+Events gEvents;
+
+int StartProcess(bool (&streamOpen)[3]) {
+  // A drive with no disk or a failing one reports its error to the run,
+  // which fails with its number, instead of asking the sysop in a window
+  // that nobody sees at night.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // Standard streams that a scheduler left closed give the run no handle.
+  for (int number = 0; number < 3; ++number) {
+    const HANDLE handle = StandardStream(number);
+    streamOpen[number] = handle != nullptr && handle != INVALID_HANDLE_VALUE;
+  }
+  return 0;
+}
+
+// Windows handles a console's events on a thread of its own while the run
+// goes on: the handler waits for what Defer holds back, then stops the
+// run's thread where it is, for good, and hands the event on. The run's
+// own thread never goes on.
+BOOL WINAPI OnControl(DWORD event) {
+  ::EnterCriticalSection(&gHold);
+  if (gRunThread != nullptr) ::SuspendThread(gRunThread);
+  gEvents.end({event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT, false, static_cast<int>(event)});
+  return TRUE;
+}
+
+// Ctrl-C and Ctrl-Break, and the console window closed, a log-off or a
+// shutdown. A process started with Ctrl-C turned off (as a new process
+// group is) keeps it off. Windows has no stop key.
+int WatchEvents(const Events& events) {
+  gEvents = events;
+  if (gStarted) return 0;
+  ::InitializeCriticalSection(&gHold);
+  gStarted = true;
+  gRunThreadId = ::GetCurrentThreadId();
+  gRunThread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, gRunThreadId);
+  return ::SetConsoleCtrlHandler(OnControl, TRUE) ? 0 : LastError();
+}
+
+// The lock counts its holders, so that a deferral inside another is let go
+// only with the outer one.
+int Defer(DeferredSignals&) {
+  if (gStarted) ::EnterCriticalSection(&gHold);
+  return 0;
+}
+
+int Allow(const DeferredSignals&) {
+  if (gStarted) ::LeaveCriticalSection(&gHold);
+  return 0;
+}
+
+// The run holds nothing that needs flushing: every file it wrote is whole
+// on disk or abandoned already. An end that comes on the break handler's
+// thread terminates the process at once: the run's thread, stopped there,
+// may hold what an orderly exit would wait for.
+[[noreturn]] int EndProcess(int status) {
+#ifdef ZELTO_COVERAGE
+  // The coverage build writes its counts on the way out, which ExitProcess
+  // skips.
+  __gcov_dump();
+#endif
+  if (gStarted && ::GetCurrentThreadId() != gRunThreadId)
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+  ::ExitProcess(static_cast<UINT>(status));
+}
+
+// The console's own end of a program: the status Windows gives it.
+[[noreturn]] int EndByEvent(const Event&) { EndProcess(static_cast<int>(kEndedByConsole)); }
+
+int ProcessNumber(std::uint64_t& number) {
+  number = ::GetCurrentProcessId();
+  return 0;
+}
+
 }  // namespace
 
 const Table kNative = {
@@ -329,6 +419,12 @@ const Table kNative = {
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
     .listFolder = ListFolder,
+    .startProcess = StartProcess,
+    .watchEvents = WatchEvents,
+    .defer = Defer,
+    .allow = Allow,
+    .endByEvent = EndByEvent,
+    .processNumber = ProcessNumber,
     .pause = Pause,
     .endProcess = EndProcess,
 };
@@ -389,6 +485,5 @@ bool EndsDrive(const PathChar* path, std::size_t end) { return end > 0 && path[e
 // directory name is invalid" for a file where a folder should be.
 bool FolderOnTheWay(int error) { return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY; }
 
-std::uint64_t ProcessNumber() { return ::GetCurrentProcessId(); }
 
 }  // namespace zelto::platform::system
