@@ -2,6 +2,7 @@
 
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
+#include "common/locations.hpp"
 #include "common/failure.hpp"
 #include "common/work_files.hpp"
 #include "platform/record_reader.hpp"
@@ -11,15 +12,21 @@
 namespace zelto {
 namespace {
 
+constexpr int kTopFile = FileOf(Stage::kBulletinLoad, Subject::kWorkFile, work_file::kTopFifteen);
+
+}  // namespace
+
+namespace {
+
 platform::PerRun<platform::RecordReader> gTop;
 
 }  // namespace
 
 void BulletinStage() {
-  Check(gTop->Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, 1);
+  Check(gTop->Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, kTopFile);
   // Exactly fifteen records; anything after them is not read.
-  for (TotalRecord& entry : gTopTable) Check(gTop->Read(&entry), Stage::kBulletinLoad, 1);
-  Check(gTop->Close(), Stage::kBulletinLoad, 1);
+  for (TotalRecord& entry : gTopTable) Check(gTop->Read(&entry), Stage::kBulletinLoad, kTopFile);
+  Check(gTop->Close(), Stage::kBulletinLoad, kTopFile);
   WritePlainBulletin();
   WriteAnsiBulletin();
 }

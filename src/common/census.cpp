@@ -2,8 +2,15 @@
 
 #include "common/configuration.hpp"
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 
 namespace zelto {
+namespace {
+
+constexpr int kUserFile = FileOf(Stage::kCensus, Subject::kUserFile);
+
+}  // namespace
+
 
 platform::PerRun<platform::RecordReader> gUserFile;
 platform::PerRun<std::int32_t> gUserCount;
@@ -24,20 +31,20 @@ void Census() {
   gPlainBulletinPath = BindPath(gConfiguredLines[2]);
 
   gUserFile->UseBuffer(gUserFileBuffer, sizeof gUserFileBuffer);
-  Check(gUserFile->Open(gUserFilePath->c_str(), sizeof(UserRecord)), Stage::kCensus, 1);
+  Check(gUserFile->Open(gUserFilePath->c_str(), sizeof(UserRecord)), Stage::kCensus, kUserFile);
   // Opened for reading and writing, and only ever read: no file the run
   // makes, replaces or deletes may be this one.
   gUserFile->Protect();
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
-  Check(gUserFile->Skip(), Stage::kCensus, 1);
-  Check(gUserFile->Skip(), Stage::kCensus, 1);
+  Check(gUserFile->Skip(), Stage::kCensus, kUserFile);
+  Check(gUserFile->Skip(), Stage::kCensus, kUserFile);
   std::int32_t count = 0;
   for (;;) {
     bool atEnd = false;
-    Check(gUserFile->AtEnd(atEnd), Stage::kCensus, 1);
+    Check(gUserFile->AtEnd(atEnd), Stage::kCensus, kUserFile);
     if (atEnd) break;
-    Check(gUserFile->Skip(), Stage::kCensus, 1);
+    Check(gUserFile->Skip(), Stage::kCensus, kUserFile);
     if (count < kMaxUsers) ++count;
   }
   *gUserCount = count;

@@ -1,9 +1,16 @@
 #include "common/configuration.hpp"
 
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 #include "platform/text_file.hpp"
 
 namespace zelto {
+namespace {
+
+constexpr int kConfigFile = FileOf(Stage::kConfiguration, Subject::kConfiguration);
+
+}  // namespace
+
 
 platform::PerRun<std::array<ConfiguredLine, 3>> gConfiguredLines;
 platform::PerRun<PathBinding> gUserFilePath;
@@ -26,7 +33,7 @@ class ConfigReader {
 
   int Peek() {
     if (!peeked_) {
-      Check(file_.Next(next_), Stage::kConfiguration, 1);
+      Check(file_.Next(next_), Stage::kConfiguration, kConfigFile);
       peeked_ = true;
     }
     return next_;
@@ -60,11 +67,11 @@ void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
 }  // namespace
 
 void ConfigurationStage() {
-  Check(gConfigFile->Open("zelto.cfg"), Stage::kConfiguration, 1);
+  Check(gConfigFile->Open("zelto.cfg"), Stage::kConfiguration, kConfigFile);
   gConfigFile->Protect();
   ConfigReader reader(*gConfigFile);
   for (ConfiguredLine& line : gConfiguredLines) ReadLine(reader, line);
-  Check(gConfigFile->Close(), Stage::kConfiguration, 1);
+  Check(gConfigFile->Close(), Stage::kConfiguration, kConfigFile);
 }
 
 PathBinding BindPath(const ConfiguredLine& line) {

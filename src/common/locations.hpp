@@ -100,6 +100,19 @@ constexpr bool CleanUpInWorkFileOrder() {
 }
 static_assert(CleanUpInWorkFileOrder());
 
+int NoSuchPlace();  // never defined: a place the table lacks does not compile
+
+// The number of the file that is `subject` (the work file `workFile`) in
+// `stage`, as the table numbers it. The stages name their files by it, so
+// that a file the table does not list, or lists under another number, does
+// not compile.
+consteval int FileOf(Stage stage, Subject subject, const char* workFile = nullptr) {
+  for (const Place& place : kPlaces)
+    if (place.stage == stage && place.subject == subject && (workFile == nullptr || place.workFile == workFile))
+      return place.file;
+  return NoSuchPlace();
+}
+
 // The place of `stage` and `file`, or nullptr.
 constexpr const Place* FindPlace(Stage stage, int file) {
   for (const Place& place : kPlaces)

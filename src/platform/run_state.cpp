@@ -17,7 +17,7 @@ int gCount = 0;
 }  // namespace
 
 void Enlist(void (*renew)(void*), void* state) {
-  if (gCount == static_cast<int>(sizeof gEntries / sizeof gEntries[0])) std::abort();
+  if (gCount == static_cast<int>(sizeof gEntries / sizeof gEntries[0])) __builtin_trap();
   gEntries[gCount++] = {renew, state};
 }
 

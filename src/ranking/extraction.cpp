@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/locations.hpp"
 #include "common/census.hpp"
 #include "common/configuration.hpp"
 #include "common/failure.hpp"
@@ -28,8 +29,13 @@ constexpr Extraction kExtractions[] = {
     {Stage::kPostExtraction, "Getting Post Data... ", work_file::kPostStats},
 };
 
-constexpr int kWorkFile = 1;
-constexpr int kUserFile = 2;
+// Every extraction numbers its two files alike.
+constexpr int kWorkFile = FileOf(Stage::kUploadExtraction, Subject::kWorkFile);
+constexpr int kUserFile = FileOf(Stage::kUploadExtraction, Subject::kUserFile);
+static_assert(kWorkFile == FileOf(Stage::kCallExtraction, Subject::kWorkFile) &&
+              kWorkFile == FileOf(Stage::kPostExtraction, Subject::kWorkFile) &&
+              kUserFile == FileOf(Stage::kCallExtraction, Subject::kUserFile) &&
+              kUserFile == FileOf(Stage::kPostExtraction, Subject::kUserFile));
 
 struct Copying {
   platform::RecordWriter workFile;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/locations.hpp"
 #include "common/failure.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
@@ -30,8 +31,13 @@ constexpr Ranking kRankings[] = {
     {Stage::kPostRanking, "Calculating Post Quality Points... ", work_file::kPostStats, work_file::kPostRanking},
 };
 
-constexpr int kSourceFile = 1;
-constexpr int kRankedFile = 2;
+// Every ranking numbers its two files alike.
+constexpr int kSourceFile = FileOf(Stage::kUploadRanking, Subject::kWorkFile, work_file::kUploadStats);
+constexpr int kRankedFile = FileOf(Stage::kUploadRanking, Subject::kWorkFile, work_file::kUploadRanking);
+static_assert(kSourceFile == FileOf(Stage::kCallRanking, Subject::kWorkFile, work_file::kCallStats) &&
+              kSourceFile == FileOf(Stage::kPostRanking, Subject::kWorkFile, work_file::kPostStats) &&
+              kRankedFile == FileOf(Stage::kCallRanking, Subject::kWorkFile, work_file::kCallRanking) &&
+              kRankedFile == FileOf(Stage::kPostRanking, Subject::kWorkFile, work_file::kPostRanking));
 
 // A record in the running selection, with the order it was read in. The
 // table ranks by value, highest first, and of equal values the later record

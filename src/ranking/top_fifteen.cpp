@@ -1,6 +1,7 @@
 #include "ranking/top_fifteen.hpp"
 
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_reader.hpp"
@@ -12,8 +13,8 @@ platform::PerRun<std::array<TotalRecord, kTopCount>> gTopTable;
 
 namespace {
 
-constexpr int kTotalsFile = 1;
-constexpr int kTopFile = 2;
+constexpr int kTotalsFile = FileOf(Stage::kTopFifteen, Subject::kWorkFile, work_file::kTotals);
+constexpr int kTopFile = FileOf(Stage::kTopFifteen, Subject::kWorkFile, work_file::kTopFifteen);
 
 struct Selection {
   platform::RecordReader totals;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/locations.hpp"
 #include "common/census.hpp"
 #include "common/failure.hpp"
 #include "common/records.hpp"
@@ -18,10 +19,10 @@ platform::PerRun<std::int32_t> gProgressCounter;
 
 namespace {
 
-constexpr int kTotalsFile = 1;
-constexpr int kUploadFile = 2;
-constexpr int kCallFile = 3;
-constexpr int kPostFile = 4;
+constexpr int kTotalsFile = FileOf(Stage::kTotals, Subject::kWorkFile, work_file::kTotals);
+constexpr int kUploadFile = FileOf(Stage::kTotals, Subject::kWorkFile, work_file::kUploadRanking);
+constexpr int kCallFile = FileOf(Stage::kTotals, Subject::kWorkFile, work_file::kCallRanking);
+constexpr int kPostFile = FileOf(Stage::kTotals, Subject::kWorkFile, work_file::kPostRanking);
 
 constexpr int kProgressColumn = 37;
 constexpr int kProgressRow = 11;

@@ -1,6 +1,7 @@
 #include "run/run_sequence.hpp"
 
 #include "bulletin/bulletin_stage.hpp"
+#include "common/locations.hpp"
 #include "common/census.hpp"
 #include "common/configuration.hpp"
 #include "common/explanation.hpp"
@@ -18,7 +19,7 @@ namespace zelto {
 
 void RunSequence() {
   // A second run started in this folder waits here for the first to end.
-  Check(platform::LockCurrentFolder(), Stage::kFolderLock, 1);
+  Check(platform::LockCurrentFolder(), Stage::kFolderLock, FileOf(Stage::kFolderLock, Subject::kFolder));
   ConfigurationStage();
   Census();
   // Nothing has been written to the console so far: a failure above leaves
@@ -29,7 +30,7 @@ void RunSequence() {
   ExtractCategory(Category::kUploads);
   ExtractCategory(Category::kCalls);
   ExtractCategory(Category::kPosts);
-  Check(gUserFile->Close(), Stage::kRunSequence, 1);
+  Check(gUserFile->Close(), Stage::kRunSequence, FileOf(Stage::kRunSequence, Subject::kUserFile));
 
   RankCategory(Category::kUploads);
   RankCategory(Category::kCalls);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/errors.hpp"
-#include "platform/fault.hpp"
+#include "seam/fault.hpp"
 #include "platform/system.hpp"
 
 namespace zelto::testing {

@@ -1,7 +1,7 @@
 // The names the fault-injection build gives Windows errors and signals.
 #include <csignal>
 
-#include "platform/fault.hpp"
+#include "seam/fault.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace zelto::platform::fault {

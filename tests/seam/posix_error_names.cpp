@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/fault.hpp"
+#include "seam/fault.hpp"
 
 namespace zelto::platform::fault {
 

@@ -28,7 +28,7 @@
 //
 // ZELTO_FAULT_LOCK_SECONDS=S makes the folder lock's minute of patience
 // pass in S seconds: each of its pauses lasts S/60 of its length.
-#include "platform/fault.hpp"
+#include "seam/fault.hpp"
 
 #include <csignal>
 #include <cstdint>
