@@ -4,13 +4,13 @@
 #include "bulletin/table.hpp"
 #include "bulletin/writer.hpp"
 #include "common/configuration.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/bulletin_file.hpp"
 #include "platform/run_state.hpp"
 
 namespace zelto {
 namespace {
 
-platform::PerRun<platform::RecordWriter> gFile;
+platform::PerRun<platform::BulletinFile> gFile;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 #include "common/failure.hpp"
 #include "common/records.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/bulletin_file.hpp"
 
 namespace zelto {
 
@@ -20,7 +20,7 @@ struct RowPieces {
 
 class BulletinWriter {
  public:
-  BulletinWriter(platform::RecordWriter& file, Stage stage) : file_(file), stage_(stage) {}
+  BulletinWriter(platform::BulletinFile& file, Stage stage) : file_(file), stage_(stage) {}
 
   void Replace(const char* path) { Check(file_.Replace(path), stage_, 1); }
   void Put(std::string_view piece) { Check(file_.WritePiece(piece.data(), piece.size()), stage_, 1); }
@@ -32,7 +32,7 @@ class BulletinWriter {
   void Close() { Check(file_.Close(), stage_, 1); }
 
  private:
-  platform::RecordWriter& file_;
+  platform::BulletinFile& file_;
   Stage stage_;
 };
 

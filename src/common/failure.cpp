@@ -3,7 +3,7 @@
 #include "common/explanation.hpp"
 #include "platform/decimal.hpp"
 #include "platform/process.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/file_writer.hpp"
 
 namespace zelto {
 
@@ -33,7 +33,7 @@ std::string_view FormatFailure(int number, Stage stage, int file, platform::Op o
 }
 
 void FailureStop(const platform::Outcome& failure, Stage stage, int file) {
-  platform::RecordWriter::AbandonAll();
+  platform::FileWriter::AbandonAll();
   char buffer[40];
   (void)platform::process::WriteStandardOutput(FormatFailure(failure.number, stage, file, failure.op, buffer));
   // The report stays as the sysop's tools know it; the words come after it,

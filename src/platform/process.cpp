@@ -4,7 +4,7 @@
 #include "platform/ending.hpp"
 #include "platform/errors.hpp"
 #include "platform/protected_files.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/file_writer.hpp"
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
 #include "platform/whole_writes.hpp"
@@ -36,7 +36,7 @@ bool WriteWhole(int number, std::string_view text) {
 // its colours back and ends the process by that event itself, so that
 // whoever started the run sees what ended it.
 void OnEnd(const system::Event& event) {
-  RecordWriter::AbandonAll();
+  FileWriter::AbandonAll();
   if (event.isBreak) {
     console::ShowBreak(event.fromTerminal);
     ending::End(255);

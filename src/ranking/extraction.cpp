@@ -11,7 +11,7 @@
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/work_file_writer.hpp"
 #include "platform/run_state.hpp"
 
 namespace zelto {
@@ -38,7 +38,7 @@ static_assert(kWorkFile == FileOf(Stage::kCallExtraction, Subject::kWorkFile) &&
               kUserFile == FileOf(Stage::kPostExtraction, Subject::kUserFile));
 
 struct Copying {
-  platform::RecordWriter workFile;
+  platform::WorkFileWriter workFile;
   StatRecord stat;
 };
 platform::PerRun<Copying> gCopying;

@@ -10,7 +10,7 @@
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_reader.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/work_file_writer.hpp"
 
 namespace zelto {
 
@@ -57,7 +57,7 @@ bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a)
 
 struct Sorting {
   platform::RecordReader source;
-  platform::RecordWriter ranked;
+  platform::WorkFileWriter ranked;
   RankedStatRecord place;
   // The best user-count records seen so far, as a heap whose top is the one
   // that drops out next. A record enters while there is room; after that it

@@ -5,7 +5,7 @@
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_reader.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/work_file_writer.hpp"
 
 namespace zelto {
 
@@ -18,7 +18,7 @@ constexpr int kTopFile = FileOf(Stage::kTopFifteen, Subject::kWorkFile, work_fil
 
 struct Selection {
   platform::RecordReader totals;
-  platform::RecordWriter top;
+  platform::WorkFileWriter top;
   TotalRecord record;
 };
 platform::PerRun<Selection> gSelection;

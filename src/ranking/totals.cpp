@@ -10,7 +10,7 @@
 #include "platform/console.hpp"
 #include "platform/decimal.hpp"
 #include "platform/record_reader.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/work_file_writer.hpp"
 #include "ranking/ranked_index.hpp"
 
 namespace zelto {
@@ -28,7 +28,7 @@ constexpr int kProgressColumn = 37;
 constexpr int kProgressRow = 11;
 
 struct Totals {
-  platform::RecordWriter totals;
+  platform::WorkFileWriter totals;
   platform::RecordReader uploads;
   RankedIndex calls;
   RankedIndex posts;

@@ -3,7 +3,7 @@
 #include "common/failure.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/folder_entries.hpp"
 
 namespace zelto {
 

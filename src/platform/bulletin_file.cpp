@@ -1,6 +1,8 @@
 // A bulletin replaced whole: written aside, beside the old one, and renamed
-// over it when complete (RecordWriter::Close), or written where it is when
-// the new file could not take the old one's place.
+// over it when complete (Close), or written where it is when the new file
+// could not take the old one's place.
+#include "platform/bulletin_file.hpp"
+
 #include <cstring>
 
 #include "platform/asides.hpp"
@@ -8,7 +10,7 @@
 #include "platform/deferred_signals.hpp"
 #include "platform/process.hpp"
 #include "platform/protected_files.hpp"
-#include "platform/record_writer.hpp"
+#include "platform/whole_writes.hpp"
 #include "platform/run_state.hpp"
 
 namespace zelto::platform {
@@ -133,15 +135,14 @@ std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
   return length;
 }
 
-Outcome RecordWriter::Given(system::Handle file) {
+Outcome BulletinFile::Given(system::Handle file) {
   // Standard output sent to the user file would write it all the same.
   if (int cause = protected_files::ForbiddenOpen(file, true)) return {kAccessDenied, Op::kCreate, cause};
   return Opened(file, true);
 }
 
-Outcome RecordWriter::Replace(const char* path) {
+Outcome BulletinFile::Replace(const char* path) {
   if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
-  recordLength_ = 1;
   if (path[0] == '\0') {
     if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, kCauseStreamClosed};
     return Given(system::StandardStream(1));
@@ -178,7 +179,7 @@ Outcome RecordWriter::Replace(const char* path) {
   return Aside(final, exists ? &old : nullptr);
 }
 
-Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old) {
+Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old) {
   const int number = asides::Free();
   asides::Aside& aside = asides::Entry(number);
   aside.final = final;
@@ -207,9 +208,13 @@ Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old)
     if (old != nullptr && system::Refused(error)) return Rewrite(final);
     return SystemFailure(error, Op::kCreate, final.text);
   }
-  aside_ = number;
+  asideEntry_ = number;
+  aside_ = true;
   system::Facts made;
-  if (Outcome outcome = Opened(file, false, &made)) return outcome;
+  if (Outcome outcome = Opened(file, false, &made)) {
+    Discard();
+    return outcome;
+  }
   if (old == nullptr) return Outcome::Ok();
   // Who may read the bulletin: its owner and group where the run may give
   // them, else its group alone; its mode; its ACL and other attributes.
@@ -228,11 +233,95 @@ Outcome RecordWriter::Aside(const system::Path& final, const system::Facts* old)
 }
 
 // The bulletin written where it is, emptied first.
-Outcome RecordWriter::Rewrite(const system::Path& final) {
+Outcome BulletinFile::Rewrite(const system::Path& final) {
   system::Handle file{};
   if (int error = system::call::open(final.text, system::Access::kRewrite, file))
     return SystemFailure(error, Op::kCreate, final.text);
   return Opened(file, false);
+}
+
+
+BulletinFile::~BulletinFile() { Discard(); }
+
+void BulletinFile::Discard() {
+  CloseQuietly();
+  if (asideEntry_ != 0) asides::Remove(asideEntry_);
+  asideEntry_ = 0;
+  aside_ = false;
+}
+
+Outcome BulletinFile::Close() {
+  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (Outcome outcome = WriteOutBuffer()) {
+    Discard();
+    return outcome;
+  }
+  // Standard output is never closed.
+  if (standardOutput_) {
+    ForgetHandle();
+    return Outcome::Ok();
+  }
+  const int aside = asideEntry_;
+  if (aside != 0) {
+    // The new bulletin on disk before it takes the old one's place, so that
+    // a crash leaves one or the other whole.
+    if (int error = system::call::sync(file_)) {
+      Discard();
+      return SystemFailure(error, Op::kClose);
+    }
+  }
+  asideEntry_ = 0;
+  aside_ = false;
+  ForgetHandle();
+  int error = system::call::close(file_);
+  if (aside == 0) return error != 0 ? SystemFailure(error, Op::kClose) : Outcome::Ok();
+  asides::Aside& entry = asides::Entry(aside);
+  if (error == 0) error = PutInPlace(aside);
+  asides::Remove(aside);
+  if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
+  return Outcome::Ok();
+}
+
+int BulletinFile::PutInPlace(int aside) {
+  asides::Aside& entry = asides::Entry(aside);
+  int error = system::call::rename(entry.path.text, entry.final.text);
+  if (error == 0) {
+    entry.pending.store(false);
+  } else if (system::RenameRefused(error)) {
+    // A bulletin that is a mount point of its own, or one in a folder that
+    // lets the run write it but not replace it: written where it is, as
+    // an editor writes a file it cannot replace.
+    if ((error = CopyInto(entry.path.text, entry.final.text))) return error;
+  } else {
+    return error;
+  }
+  // The new name on disk too, before the run says it is done: after a power
+  // cut the bulletin is tonight's. A folder the run may not read cannot be
+  // put on disk by it; its entries go with the file system's next commit.
+  system::Path folder;
+  (void)asides::FolderOf(entry.final, folder);
+  error = system::call::syncFolder(folder.text);
+  return system::Refused(error) ? 0 : error;
+}
+
+int BulletinFile::CopyInto(const system::PathChar* from, const system::PathChar* to) {
+  system::Handle in{};
+  if (int error = system::call::open(from, system::Access::kRead, in)) return error;
+  system::Handle out{};
+  int error = system::call::open(to, system::Access::kRewrite, out);
+  if (error != 0) {
+    (void)system::call::close(in);
+    return error;
+  }
+  for (std::size_t got = 1; error == 0 && got > 0;) {
+    error = system::call::read(in, buffer_.data(), buffer_.size(), got);
+    if (error == 0 && got > 0) error = WriteAll(out, buffer_.data(), got);
+  }
+  if (error == 0) error = system::call::sync(out);
+  const int closed = system::call::close(out);
+  (void)system::call::close(in);
+  if (error == 0) error = closed;
+  return error == kCauseShortWrite ? system::kDiskFull : error;
 }
 
 }  // namespace zelto::platform

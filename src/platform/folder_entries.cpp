@@ -1,0 +1,23 @@
+#include "platform/folder_entries.hpp"
+
+#include "platform/protected_files.hpp"
+
+namespace zelto::platform {
+
+Outcome SyncFolder(const char* path) {
+  system::Path native;
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kSync);
+  const int error = system::call::syncFolder(native.text);
+  if (error != 0 && !system::Refused(error)) return SystemFailure(error, Op::kSync, native.text);
+  return Outcome::Ok();
+}
+
+Outcome DeleteFile(const char* path) {
+  system::Path native;
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kDelete);
+  if (int cause = protected_files::ForbiddenName(native.text)) return {kAccessDenied, Op::kDelete, cause};
+  if (int error = system::call::remove(native.text)) return SystemFailure(error, Op::kDelete, native.text);
+  return Outcome::Ok();
+}
+
+}  // namespace zelto::platform

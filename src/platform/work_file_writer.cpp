@@ -1,0 +1,37 @@
+#include "platform/work_file_writer.hpp"
+
+#include "platform/protected_files.hpp"
+
+namespace zelto::platform {
+
+Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
+  if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
+  recordLength_ = recordLength;
+  system::Path native;
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
+  if (int cause = protected_files::ForbiddenName(native.text)) return {kAccessDenied, Op::kCreate, cause};
+  // Whatever has the name goes, a planted link included, and the work file
+  // is made anew where no link can lead the writes elsewhere.
+  int error = system::call::remove(native.text);
+  if (error != 0 && !system::Missing(error)) return SystemFailure(error, Op::kCreate, native.text);
+  system::Handle file{};
+  if ((error = system::call::createNew(native.text, nullptr, file)))
+    return SystemFailure(error, Op::kCreate, native.text);
+  system::Facts facts;
+  if (Outcome outcome = Opened(file, false, &facts)) return outcome;
+  protected_files::NoteWorkFile(facts);
+  return Outcome::Ok();
+}
+
+Outcome WorkFileWriter::Close() {
+  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (Outcome outcome = WriteOutBuffer()) {
+    CloseQuietly();
+    return outcome;
+  }
+  ForgetHandle();
+  if (int error = system::call::close(file_)) return SystemFailure(error, Op::kClose);
+  return Outcome::Ok();
+}
+
+}  // namespace zelto::platform

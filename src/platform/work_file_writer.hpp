@@ -1,0 +1,32 @@
+// Writing a work file of fixed-length records: made fresh in the current
+// folder, written through the buffer, closed. It is the run's own, and the
+// clean-up deletes it (platform/folder_entries.hpp).
+#pragma once
+
+#include <cstddef>
+
+#include "platform/file_writer.hpp"
+
+namespace zelto::platform {
+
+class WorkFileWriter : private FileWriter {
+ public:
+  WorkFileWriter() = default;
+
+  // Whatever has the name goes (a link is removed, never followed) and a
+  // fresh, empty file is made in its place; never the user file or
+  // zelto.cfg (kAccessDenied).
+  Outcome Create(const char* path, std::size_t recordLength);
+  Outcome Write(const void* record) { return Put(record, recordLength_); }
+  // Puts what is buffered in the file and closes it.
+  Outcome Close();
+
+  // Writes every record as it comes, so that a write that fails is found at
+  // the record that meets it. Called while the file is closed.
+  void WriteThrough() { writeThrough_ = true; }
+
+ private:
+  std::size_t recordLength_ = 0;
+};
+
+}  // namespace zelto::platform
