@@ -24,8 +24,8 @@ class BulletinWriter {
 
   void Replace(const char* path) { Check(file_.Replace(path), stage_, 1); }
   void Put(std::string_view piece) { Check(file_.WritePiece(piece.data(), piece.size()), stage_, 1); }
-  void Number(std::int32_t value, std::size_t width);
-  void Name(const NameField& name);
+  void PutNumber(std::int32_t value, std::size_t width);
+  void PutName(const NameField& name);
   void EndLine() { Put("\r\n"); }
   // The fifteen data rows of the top table, ranks 1 to 15.
   void DataRows(const RowPieces& pieces);

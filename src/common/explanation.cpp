@@ -126,7 +126,7 @@ const char* Verb(platform::Op op) {
     case platform::Op::kEndOfFile: return "find the end of";
     case platform::Op::kClose: return "close";
     case platform::Op::kDelete: return "delete";
-    case platform::Op::kSync: return "put on disk";
+    case platform::Op::kSyncFolder: return "put on disk";
     case platform::Op::kNone: break;
   }
   return "use";
@@ -486,7 +486,7 @@ std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, i
   if (stage == Stage::kFolderLock) {
     words.Put("lock ");
     Name(words, target);
-  } else if (failure.op == platform::Op::kSync) {
+  } else if (failure.op == platform::Op::kSyncFolder) {
     words.Put("put ");
     Name(words, target);
     words.Put(" on disk");

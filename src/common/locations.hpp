@@ -44,7 +44,7 @@ inline constexpr std::uint16_t kRead = Ops({Op::kOpen, Op::kRead, Op::kEndOfFile
 inline constexpr std::uint16_t kClosed = Ops({Op::kClose});
 inline constexpr std::uint16_t kLoaded = Ops({Op::kOpen, Op::kRead, Op::kClose});
 inline constexpr std::uint16_t kDeleted = Ops({Op::kDelete});
-inline constexpr std::uint16_t kSynced = Ops({Op::kSync});
+inline constexpr std::uint16_t kSynced = Ops({Op::kSyncFolder});
 }  // namespace place_ops
 
 inline constexpr Place kPlaces[] = {

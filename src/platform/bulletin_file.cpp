@@ -135,7 +135,7 @@ std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
   return length;
 }
 
-Outcome BulletinFile::Given(system::Handle file) {
+Outcome BulletinFile::OpenAlready(system::Handle file) {
   // Standard output sent to the user file would write it all the same.
   if (int cause = protected_files::ForbiddenOpen(file, true)) return {kAccessDenied, Op::kCreate, cause};
   return Opened(file, true);
@@ -145,7 +145,7 @@ Outcome BulletinFile::Replace(const char* path) {
   if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
   if (path[0] == '\0') {
     if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, kCauseStreamClosed};
-    return Given(system::StandardStream(1));
+    return OpenAlready(system::StandardStream(1));
   }
   system::Path wanted;
   if (!system::ToPath(path, wanted)) return SystemFailure(system::kNameTooLong, Op::kCreate);
@@ -154,7 +154,7 @@ Outcome BulletinFile::Replace(const char* path) {
   bool open = false;
   if (system::NamesDescriptor(wanted.text, number, given, open)) {
     if (!open) return {kNotOpen, Op::kCreate, number < 3 ? kCauseStreamClosed : kCauseNotGiven};
-    return Given(given);
+    return OpenAlready(given);
   }
   system::Path final;
   if (int error = system::call::finalName(wanted.text, final))
@@ -193,7 +193,7 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
         error = system::kNameTooLong;
         break;
       }
-      error = system::call::createNew(aside.path.text, old != nullptr ? &old->keeps : nullptr, file);
+      error = system::call::createNew(aside.path.text, old != nullptr ? &old->readers : nullptr, file);
       if (!system::AlreadyExists(error)) break;
     }
     if (error == 0) {
@@ -220,14 +220,14 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
   // them, else its group alone; its mode; its ACL and other attributes.
   // A new file that cannot carry them all would change who may read the
   // bulletin, so it is written where it is instead.
-  if (system::call::keepOwner(file_, old->keeps) != 0) (void)system::call::keepGroup(file_, old->keeps);
-  (void)system::call::keepMode(file_, old->keeps);
-  const int attributes = system::call::keepAttributes(file_, final.text);
+  if (system::call::setOwner(file_, old->readers) != 0) (void)system::call::setGroup(file_, old->readers);
+  (void)system::call::setMode(file_, old->readers);
+  const int attributes = system::call::copyAttributes(file_, final.text);
   if (int unknown = system::call::facts(file_, made)) {
     Discard();
     return SystemFailure(unknown, Op::kCreate, final.text);
   }
-  if (attributes == 0 && system::SameKeeps(made.keeps, old->keeps)) return Outcome::Ok();
+  if (attributes == 0 && system::SameReaders(made.readers, old->readers)) return Outcome::Ok();
   Discard();
   return Rewrite(final);
 }

@@ -24,7 +24,7 @@ class BulletinFile : private FileWriter {
   Outcome Close();
 
  private:
-  Outcome Given(system::Handle file);
+  Outcome OpenAlready(system::Handle file);
   Outcome Aside(const system::Path& final, const system::Facts* old);
   Outcome Rewrite(const system::Path& final);
   // Puts a finished file written aside in the bulletin's place: renamed

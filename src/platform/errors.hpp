@@ -39,7 +39,7 @@ enum class Op : int {
   kEndOfFile = 5,
   kClose = 6,
   kDelete = 7,
-  kSync = 8,  // a folder's entries put on disk
+  kSyncFolder = 8,  // a folder's entries put on disk
 };
 
 // Why an operation failed, beyond its error number: the system's own error

@@ -6,9 +6,9 @@ namespace zelto::platform {
 
 Outcome SyncFolder(const char* path) {
   system::Path native;
-  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kSync);
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kSyncFolder);
   const int error = system::call::syncFolder(native.text);
-  if (error != 0 && !system::Refused(error)) return SystemFailure(error, Op::kSync, native.text);
+  if (error != 0 && !system::Refused(error)) return SystemFailure(error, Op::kSyncFolder, native.text);
   return Outcome::Ok();
 }
 

@@ -35,7 +35,7 @@ struct Facts {
   std::uint64_t size = 0;  // of a regular file; 0 for anything else
   std::uint64_t links = 0;  // the names the file has, 0 when not known
   Identity identity{};
-  Keeps keeps{};
+  Readers readers{};
 };
 
 enum class Follow : unsigned char { kNo, kYes };
@@ -100,7 +100,7 @@ Handle StandardStream(int number);
 // `given` says whether the run was given it open.
 bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& given);
 // Whether two kept sets of who may read a file are the same.
-bool SameKeeps(const Keeps& a, const Keeps& b);
+bool SameReaders(const Readers& a, const Readers& b);
 // The configured path, code page 437 bytes, as the system names files.
 bool ToPath(const char* configured, Path& path);
 // The length of the folder part of `path`, its last separator included.

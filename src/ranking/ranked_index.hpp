@@ -19,9 +19,9 @@ namespace zelto {
 
 class RankedIndex {
  public:
-  // Names the ranked file and its place in the failure locations; before
-  // the first lookup.
-  void Name(const char* path, Stage stage, int fileNumber) {
+  // The ranked file it looks names up in, and its place in the failure
+  // locations; before the first lookup.
+  void LookUpIn(const char* path, Stage stage, int fileNumber) {
     path_ = path;
     stage_ = stage;
     fileNumber_ = fileNumber;

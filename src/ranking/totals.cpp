@@ -89,8 +89,8 @@ void TotalsStage() {
   // screen the file is written record by record: a disk that fills stops the
   // run at the user shown. Without a screen the files end the same either
   // way, and the buffer saves a thousand writes.
-  gTotals->calls.Name(work_file::kCallRanking, Stage::kTotals, kCallFile);
-  gTotals->posts.Name(work_file::kPostRanking, Stage::kTotals, kPostFile);
+  gTotals->calls.LookUpIn(work_file::kCallRanking, Stage::kTotals, kCallFile);
+  gTotals->posts.LookUpIn(work_file::kPostRanking, Stage::kTotals, kPostFile);
   if (platform::console::Present()) gTotals->totals.WriteThrough();
   Check(gTotals->totals.Create(work_file::kTotals, sizeof(TotalRecord)), Stage::kTotals, kTotalsFile);
   Check(gTotals->uploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);

@@ -44,10 +44,10 @@ const CallKinds kCalls[] = {
     {"rename", {"EACCES", "EPERM", "EXDEV", "EBUSY", "EIO", "EROFS"}, {6}},
     {"remove", {"EACCES", "EPERM", "EBUSY", "EIO", "ENOENT"}, {2, 7}},
     {"close", {"EIO", "ENOSPC"}, {6}},
-    {"keep-owner", {"EPERM"}, {}},
-    {"keep-group", {"EPERM"}, {}},
-    {"keep-mode", {"EPERM"}, {}},
-    {"keep-attributes", {"EPERM", "ENOTSUP", "EIO"}, {}},
+    {"set-owner", {"EPERM"}, {}},
+    {"set-group", {"EPERM"}, {}},
+    {"set-mode", {"EPERM"}, {}},
+    {"copy-attributes", {"EPERM", "ENOTSUP", "EIO"}, {}},
     {"final-name", {"EACCES", "ELOOP", "EIO"}, {2}},
     {"lock-folder", {"ENOLCK", "EINTR"}, {}},
     {"sync-folder", {"EIO", "ENOSPC", "EACCES"}, {6, 8}},
@@ -65,7 +65,7 @@ const std::map<std::string, std::set<int>> kNumbers = {
 
 // Kinds after which the run must end as if nothing had happened.
 bool Harmless(const std::string& kind, const std::string& call) {
-  return kind == "EINTR" || kind == "short" || call == "keep-owner" || call == "keep-group" || call == "keep-mode" ||
+  return kind == "EINTR" || kind == "short" || call == "set-owner" || call == "set-group" || call == "set-mode" ||
          call == "lock-folder" || call == "lock-file" || call == "list-folder" ||
          (call == "sync-folder" && kind == "EACCES");
 }
@@ -82,7 +82,7 @@ bool MustStop(const std::string& kind, const std::string& call) {
   // A bulletin the run may write but not replace is written where it is.
   if (call == "rename" && (kind == "EACCES" || kind == "EPERM" || kind == "EXDEV" || kind == "EBUSY")) return false;
   // A bulletin whose attributes the new file cannot carry is written where it is.
-  if (call == "keep-attributes") return false;
+  if (call == "copy-attributes") return false;
   return true;
 }
 
@@ -171,7 +171,7 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
     // Never made in this run: a bulletin that may be written, standard
     // input, an owner the run may give.
     const std::string call = entry.call;
-    if (call == "may-write" || call == "position" || call == "keep-group") continue;
+    if (call == "may-write" || call == "position" || call == "set-group") continue;
     EXPECT_GT(uses.count(entry.call) ? uses.at(entry.call) : 0, 0) << entry.call << " is never made";
   }
   EXPECT_EQ(uses.at("sync"), 2);

@@ -51,7 +51,7 @@ using system::Events;
 using system::Facts;
 using system::Follow;
 using system::Handle;
-using system::Keeps;
+using system::Readers;
 using system::Path;
 using system::PathChar;
 

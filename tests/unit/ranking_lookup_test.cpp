@@ -92,7 +92,7 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
   // earlier lookup that succeeds must not change what a later one does.
   auto lookUp = [&]() -> const zelto::RankedStatRecord* {
     auto index = std::make_unique<zelto::RankedIndex>();
-    index->Name(path.c_str(), zelto::Stage::kTotals, 3);
+    index->LookUpIn(path.c_str(), zelto::Stage::kTotals, 3);
     if (!c.names.empty()) {
       zelto::NameField first{};
       const std::vector<unsigned char> field = NameField(c.names[0]);

@@ -23,7 +23,7 @@ struct Identity {
 
 // What a replaced bulletin hands on to the one that takes its place: who
 // owns it and who may read it.
-struct Keeps {
+struct Readers {
   uid_t owner = 0;
   gid_t group = 0;
   mode_t mode = 0;

@@ -66,7 +66,7 @@ void Describe(const struct stat& info, Facts& facts) {
   facts.size = facts.kind == Kind::kRegular ? static_cast<std::uint64_t>(info.st_size) : 0;
   facts.links = static_cast<std::uint64_t>(info.st_nlink);
   facts.identity = {info.st_dev, info.st_ino};
-  facts.keeps = {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+  facts.readers = {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
 }
 
 // A record file is opened for reading and writing, and a FIFO as its
@@ -100,7 +100,7 @@ int Open(const PathChar* path, Access access, Handle& file) {
 
 // A file that will replace another starts readable by its owner alone and
 // gets the old one's owner and mode next; a new one gets the usual mode.
-int CreateNew(const PathChar* path, const Keeps* like, Handle& file) {
+int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
   return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, like != nullptr ? 0600 : 0666, file);
 }
 
@@ -165,17 +165,17 @@ int Close(Handle file) {
 }
 
 // A change of owner clears the set-id bits of the mode, so the mode comes after it.
-int KeepOwner(Handle file, const Keeps& old) { return ErrorOf(::fchown(file, old.owner, old.group)); }
+int SetOwner(Handle file, const Readers& old) { return ErrorOf(::fchown(file, old.owner, old.group)); }
 
-int KeepGroup(Handle file, const Keeps& old) { return ErrorOf(::fchown(file, static_cast<uid_t>(-1), old.group)); }
+int SetGroup(Handle file, const Readers& old) { return ErrorOf(::fchown(file, static_cast<uid_t>(-1), old.group)); }
 
-int KeepMode(Handle file, const Keeps& old) { return ErrorOf(::fchmod(file, old.mode)); }
+int SetMode(Handle file, const Readers& old) { return ErrorOf(::fchmod(file, old.mode)); }
 
 // The extended attributes of the file at `old`, its ACL among them
 // (system.posix_acl_access), each set on the new file unless it has the
 // same already: a security label the system gives every new file alike
 // needs no privilege to keep.
-int KeepAttributes(Handle file, const PathChar* old) {
+int CopyAttributes(Handle file, const PathChar* old) {
 #ifdef __linux__
   char names[4096];
   ssize_t length = ::listxattr(old, names, sizeof names);
@@ -447,10 +447,10 @@ const Table kNative = {
     .rename = Rename,
     .remove = Remove,
     .close = Close,
-    .keepOwner = KeepOwner,
-    .keepGroup = KeepGroup,
-    .keepMode = KeepMode,
-    .keepAttributes = KeepAttributes,
+    .setOwner = SetOwner,
+    .setGroup = SetGroup,
+    .setMode = SetMode,
+    .copyAttributes = CopyAttributes,
     .finalName = FinalName,
     .lockFolder = LockFolder,
     .syncFolder = SyncFolder,
@@ -499,7 +499,7 @@ bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& give
   return true;
 }
 
-bool SameKeeps(const Keeps& a, const Keeps& b) { return a.owner == b.owner && a.group == b.group && a.mode == b.mode; }
+bool SameReaders(const Readers& a, const Readers& b) { return a.owner == b.owner && a.group == b.group && a.mode == b.mode; }
 
 
 bool ToPath(const char* configured, Path& path) {

@@ -32,7 +32,7 @@ struct Identity {
 
 // What a replaced bulletin hands on to the one that takes its place: how it
 // looks in a listing.
-struct Keeps {
+struct Readers {
   DWORD attributes = 0;
 };
 

@@ -81,7 +81,7 @@ int Open(const PathChar* path, Access access, Handle& file) {
 // A bulletin that replaces another looks as the old one did in a listing:
 // archived, hidden, a system file, left out of the index. A reparse point
 // at the name is never followed.
-int CreateNew(const PathChar* path, const Keeps* like, Handle& file) {
+int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   if (like != nullptr) {
     attributes = like->attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -127,7 +127,7 @@ int FactsOf(Handle file, Facts& facts) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(file, &info)) {
     facts.identity = {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    facts.keeps = {info.dwFileAttributes};
+    facts.readers = {info.dwFileAttributes};
     facts.links = info.nNumberOfLinks;
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       facts.kind = Kind::kFolder;
@@ -196,11 +196,11 @@ int Close(Handle file) { return ::CloseHandle(file) ? 0 : LastError(); }
 
 // A Windows file has no owner or mode to hand on: what a listing shows of the
 // old bulletin, its attributes, the new one took when it was made.
-int KeepOwner(Handle, const Keeps&) { return 0; }
+int SetOwner(Handle, const Readers&) { return 0; }
 
-int KeepMode(Handle, const Keeps&) { return 0; }
-int KeepGroup(Handle, const Keeps&) { return 0; }
-int KeepAttributes(Handle, const PathChar*) { return 0; }
+int SetMode(Handle, const Readers&) { return 0; }
+int SetGroup(Handle, const Readers&) { return 0; }
+int CopyAttributes(Handle, const PathChar*) { return 0; }
 
 std::size_t Length(const PathChar* path) {
   std::size_t length = 0;
@@ -410,10 +410,10 @@ const Table kNative = {
     .rename = Rename,
     .remove = Remove,
     .close = Close,
-    .keepOwner = KeepOwner,
-    .keepGroup = KeepGroup,
-    .keepMode = KeepMode,
-    .keepAttributes = KeepAttributes,
+    .setOwner = SetOwner,
+    .setGroup = SetGroup,
+    .setMode = SetMode,
+    .copyAttributes = CopyAttributes,
     .finalName = FinalName,
     .lockFolder = LockFolder,
     .syncFolder = SyncFolder,
@@ -453,7 +453,7 @@ Handle StandardStream(int number) {
 bool NamesDescriptor(const PathChar*, int&, Handle&, bool&) { return false; }
 
 // The attributes a replaced bulletin hands on are given at its creation.
-bool SameKeeps(const Keeps&, const Keeps&) { return true; }
+bool SameReaders(const Readers&, const Readers&) { return true; }
 
 
 bool ToPath(const char* configured, Path& path) {
