@@ -53,6 +53,8 @@ const CallKinds kCalls[] = {
     {"sync-folder", {"EIO", "ENOSPC", "EACCES"}, {6, 8}},
     {"lock-file", {"EWOULDBLOCK", "ENOLCK"}, {}},
     {"list-folder", {"EACCES", "EIO"}, {}},
+    // Made in every run; the other console calls only with a terminal.
+    {"console-open", {"ENXIO", "EACCES", "EIO", "EINTR"}, {}},
 };
 
 // The number a sysop sees for each kind; ENOENT is 2 or, when a folder on
@@ -66,7 +68,7 @@ const std::map<std::string, std::set<int>> kNumbers = {
 // Kinds after which the run must end as if nothing had happened.
 bool Harmless(const std::string& kind, const std::string& call) {
   return kind == "EINTR" || kind == "short" || call == "set-owner" || call == "set-group" || call == "set-mode" ||
-         call == "lock-folder" || call == "lock-file" || call == "list-folder" ||
+         call == "lock-folder" || call == "lock-file" || call == "list-folder" || call == "console-open" ||
          (call == "sync-folder" && kind == "EACCES");
 }
 

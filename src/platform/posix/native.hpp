@@ -29,6 +29,10 @@ struct Readers {
   mode_t mode = 0;
 };
 
+// A terminal takes its own attributes back from one escape sequence: there
+// is nothing to remember of it.
+struct ConsoleAtStart {};
+
 // The signal mask as it was before the run's ending signals were deferred.
 struct DeferredSignals {
   sigset_t before;

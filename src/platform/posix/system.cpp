@@ -12,11 +12,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/xattr.h>
 #endif
 
+#include "platform/cp437.hpp"
 #include "platform/posix/protections.hpp"
 
 #ifdef ZELTO_COVERAGE
@@ -432,6 +434,123 @@ int ProcessNumber(std::uint64_t& number) {
   ::_exit(status);
 }
 
+// The console: the controlling terminal, spoken to in UTF-8 and ECMA-48.
+// The signals that end or stop the run wait while it is written, or are
+// being handled: no signal interrupts a console write.
+
+int ConsoleOpen(Handle& console, ConsoleAtStart&) {
+  console = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  return console < 0 ? errno : 0;
+}
+
+// Safe in a signal handler, as every console call here is.
+int PutAll(Handle console, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t done = ::write(console, bytes, length);
+    if (done < 0) return errno;
+    if (done == 0) return EIO;
+    bytes += done;
+    length -= static_cast<std::size_t>(done);
+  }
+  return 0;
+}
+
+int ConsoleWrite(Handle console, const unsigned char* glyphs, std::size_t length) {
+  char out[512];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (used + 4 > sizeof out) {
+      if (int error = PutAll(console, out, used)) return error;
+      used = 0;
+    }
+    used += cp437::ToUtf8(glyphs[i], out + used);
+  }
+  return PutAll(console, out, used);
+}
+
+int ConsoleLineEnd(Handle console) { return PutAll(console, "\r\n", 2); }
+
+// PC colour numbers in the order blue-green-red; ECMA-48 counts red-green-blue.
+constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// The SGR sequence of the attribute: bits 0-2 the foreground, bit 3 bright,
+// bits 4-6 the background, bit 7 blink.
+int ConsoleAttribute(Handle console, std::uint8_t attribute) {
+  char sgr[16];
+  char* out = sgr;
+  auto put = [&out](const char* text) {
+    while (*text != '\0') *out++ = *text++;
+  };
+  put("\x1b[0;");
+  *out++ = (attribute & 0x08) != 0 ? '9' : '3';
+  *out++ = kAnsiColour[attribute & 0x07];
+  put(";4");
+  *out++ = kAnsiColour[(attribute >> 4) & 0x07];
+  if ((attribute & 0x80) != 0) put(";5");
+  *out++ = 'm';
+  return PutAll(console, sgr, static_cast<std::size_t>(out - sgr));
+}
+
+int ConsoleOwnAttributes(Handle console, const ConsoleAtStart&) { return PutAll(console, "\x1b[0m", 4); }
+
+int ConsoleClear(Handle console) { return PutAll(console, "\x1b[H\x1b[2J", 7); }
+
+// A row or a column in decimal, as ECMA-48 writes it; 0 below the first.
+char* PutNumber(char* out, int value) {
+  auto rest = static_cast<unsigned>(value > 0 ? value : 0);
+  char digits[16];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+int ConsolePlace(Handle console, int column, int row) {
+  char sequence[32];
+  char* out = sequence;
+  *out++ = '\x1b';
+  *out++ = '[';
+  out = PutNumber(out, row);
+  *out++ = ';';
+  out = PutNumber(out, column);
+  *out++ = 'H';
+  return PutAll(console, sequence, static_cast<std::size_t>(out - sequence));
+}
+
+// A terminal leaves the cursor on the last column of a full row until the
+// next character comes.
+int ConsoleWrapped(Handle, bool& wrapped) {
+  wrapped = false;
+  return 0;
+}
+
+// The terminal driver has echoed a Ctrl-C typed at the terminal as "^C"
+// already when it echoes control characters.
+int ConsoleEchoed(Handle console, bool& echoed) {
+  echoed = false;
+#ifdef ECHOCTL  // not POSIX, though Linux, the BSDs and macOS all have it
+  termios modes{};
+  if (::tcgetattr(console, &modes) != 0) return errno;
+  echoed = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
+#else
+  (void)console;
+#endif
+  return 0;
+}
+
+// The console is the controlling terminal, and only that terminal knows
+// this process's session.
+int ConsoleShows(Handle stream, bool& shows) {
+  shows = false;
+  const pid_t session = ::tcgetsid(stream);
+  if (session < 0) return errno;
+  shows = session == ::getsid(0);
+  return 0;
+}
+
 }  // namespace
 
 const Table kNative = {
@@ -464,6 +583,16 @@ const Table kNative = {
     .processNumber = ProcessNumber,
     .pause = Pause,
     .endProcess = EndProcess,
+    .consoleOpen = ConsoleOpen,
+    .consoleWrite = ConsoleWrite,
+    .consoleLineEnd = ConsoleLineEnd,
+    .consoleAttribute = ConsoleAttribute,
+    .consoleOwnAttributes = ConsoleOwnAttributes,
+    .consoleClear = ConsoleClear,
+    .consolePlace = ConsolePlace,
+    .consoleWrapped = ConsoleWrapped,
+    .consoleEchoed = ConsoleEchoed,
+    .consoleShows = ConsoleShows,
 };
 
 bool IsInterrupted(int error) { return error == EINTR; }

@@ -36,6 +36,11 @@ struct Readers {
   DWORD attributes = 0;
 };
 
+// The console's colours when the run opened it, given back as it ends.
+struct ConsoleAtStart {
+  WORD attributes = 0x07;
+};
+
 // Windows handles a break on a thread of its own; deferring it takes a lock
 // that the break handler waits for, and nothing needs remembering.
 struct DeferredSignals {};

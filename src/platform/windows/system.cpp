@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cp437.hpp"
+#include "platform/windows/process.hpp"
 
 #ifdef ZELTO_COVERAGE
 // gcc's coverage runtime: writes the counts of the process so far.
@@ -332,6 +333,32 @@ int StartProcess(bool (&streamOpen)[3]) {
   for (int number = 0; number < 3; ++number) {
     const HANDLE handle = StandardStream(number);
     streamOpen[number] = handle != nullptr && handle != INVALID_HANDLE_VALUE;
+// The console: the run's window, written in UTF-16 whatever its code page.
+
+// The console of the run's window, even when standard output is
+// redirected; a run without one (a scheduled task, a service) has none.
+int ConsoleOpen(Handle& console, ConsoleAtStart& before) {
+  HANDLE opened = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return LastError();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(opened, &info)) {
+    const int error = LastError();
+    ::CloseHandle(opened);
+    return error;
+  }
+  console = opened;
+  before.attributes = info.wAttributes;
+  return 0;
+}
+
+int PutAll(Handle console, const wchar_t* text, DWORD length) {
+  while (length > 0) {
+    DWORD done = 0;
+    if (!::WriteConsoleW(console, text, length, &done, nullptr)) return LastError();
+    if (done == 0) return ERROR_WRITE_FAULT;
+    text += done;
+    length -= done;
   }
   return 0;
 }
@@ -393,6 +420,77 @@ int Allow(const DeferredSignals&) {
 int ProcessNumber(std::uint64_t& number) {
   number = ::GetCurrentProcessId();
   return 0;
+// Code page 437 shown as such, whatever the console's code page.
+int ConsoleWrite(Handle console, const unsigned char* glyphs, std::size_t length) {
+  wchar_t out[256];
+  DWORD used = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    out[used++] = static_cast<wchar_t>(cp437::ToUnicode(glyphs[i]));
+    if (used < sizeof out / sizeof out[0]) continue;
+    if (int error = PutAll(console, out, used)) return error;
+    used = 0;
+  }
+  return PutAll(console, out, used);
+}
+
+int ConsoleLineEnd(Handle console) { return PutAll(console, L"\r\n", 2); }
+
+// The PC's attribute byte is the console's own: blue, green, red and
+// intensity in the low four bits, the background in the high four.
+int ConsoleAttribute(Handle console, std::uint8_t attribute) {
+  return ::SetConsoleTextAttribute(console, attribute) ? 0 : LastError();
+}
+
+int ConsoleOwnAttributes(Handle console, const ConsoleAtStart& before) {
+  return ::SetConsoleTextAttribute(console, before.attributes) ? 0 : LastError();
+}
+
+// Row 1 is the top of the window, and the window at the top of the buffer.
+int ConsoleClear(Handle console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(console, &info)) return LastError();
+  int error = 0;
+  auto note = [&error](BOOL made) {
+    if (!made && error == 0) error = LastError();
+  };
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  DWORD done = 0;
+  note(::FillConsoleOutputCharacterW(console, L' ', cells, {0, 0}, &done));
+  note(::FillConsoleOutputAttribute(console, info.wAttributes, cells, {0, 0}, &done));
+  SMALL_RECT window = {0, 0, static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left),
+                       static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top)};
+  note(::SetConsoleWindowInfo(console, TRUE, &window));
+  note(::SetConsoleCursorPosition(console, {0, 0}));
+  return error;
+}
+
+int ConsolePlace(Handle console, int column, int row) {
+  const COORD place = {static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)};
+  return ::SetConsoleCursorPosition(console, place) ? 0 : LastError();
+}
+
+// A console as wide as the PC's screen has moved the cursor to the next row
+// by itself when a row was filled; a wider one goes on in the same row.
+int ConsoleWrapped(Handle console, bool& wrapped) {
+  wrapped = false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(console, &info)) return LastError();
+  wrapped = info.dwCursorPosition.X == 0;
+  return 0;
+}
+
+// Windows echoes no "^C" of its own.
+int ConsoleEchoed(Handle, bool& echoed) {
+  echoed = false;
+  return 0;
+}
+
+// A standard stream that is a console handle writes to the run's console:
+// a process has one console at most.
+int ConsoleShows(Handle stream, bool& shows) {
+  DWORD mode = 0;
+  shows = ::GetConsoleMode(stream, &mode) != 0;
+  return shows ? 0 : LastError();
 }
 
 }  // namespace
@@ -427,6 +525,16 @@ const Table kNative = {
     .processNumber = ProcessNumber,
     .pause = Pause,
     .endProcess = EndProcess,
+    .consoleOpen = ConsoleOpen,
+    .consoleWrite = ConsoleWrite,
+    .consoleLineEnd = ConsoleLineEnd,
+    .consoleAttribute = ConsoleAttribute,
+    .consoleOwnAttributes = ConsoleOwnAttributes,
+    .consoleClear = ConsoleClear,
+    .consolePlace = ConsolePlace,
+    .consoleWrapped = ConsoleWrapped,
+    .consoleEchoed = ConsoleEchoed,
+    .consoleShows = ConsoleShows,
 };
 
 // Windows never interrupts a call to run a handler: a break is handled on a
