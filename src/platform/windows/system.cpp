@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/cp437.hpp"
-#include "platform/windows/process.hpp"
 
 #ifdef ZELTO_COVERAGE
 // gcc's coverage runtime: writes the counts of the process so far.
