@@ -332,32 +332,6 @@ int StartProcess(bool (&streamOpen)[3]) {
   for (int number = 0; number < 3; ++number) {
     const HANDLE handle = StandardStream(number);
     streamOpen[number] = handle != nullptr && handle != INVALID_HANDLE_VALUE;
-// The console: the run's window, written in UTF-16 whatever its code page.
-
-// The console of the run's window, even when standard output is
-// redirected; a run without one (a scheduled task, a service) has none.
-int ConsoleOpen(Handle& console, ConsoleAtStart& before) {
-  HANDLE opened = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return LastError();
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(opened, &info)) {
-    const int error = LastError();
-    ::CloseHandle(opened);
-    return error;
-  }
-  console = opened;
-  before.attributes = info.wAttributes;
-  return 0;
-}
-
-int PutAll(Handle console, const wchar_t* text, DWORD length) {
-  while (length > 0) {
-    DWORD done = 0;
-    if (!::WriteConsoleW(console, text, length, &done, nullptr)) return LastError();
-    if (done == 0) return ERROR_WRITE_FAULT;
-    text += done;
-    length -= done;
   }
   return 0;
 }
@@ -419,6 +393,38 @@ int Allow(const DeferredSignals&) {
 int ProcessNumber(std::uint64_t& number) {
   number = ::GetCurrentProcessId();
   return 0;
+}
+
+// The console: the run's window, written in UTF-16 whatever its code page.
+
+// The console of the run's window, even when standard output is
+// redirected; a run without one (a scheduled task, a service) has none.
+int ConsoleOpen(Handle& console, ConsoleAtStart& before) {
+  HANDLE opened = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return LastError();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(opened, &info)) {
+    const int error = LastError();
+    ::CloseHandle(opened);
+    return error;
+  }
+  console = opened;
+  before.attributes = info.wAttributes;
+  return 0;
+}
+
+int PutAll(Handle console, const wchar_t* text, DWORD length) {
+  while (length > 0) {
+    DWORD done = 0;
+    if (!::WriteConsoleW(console, text, length, &done, nullptr)) return LastError();
+    if (done == 0) return ERROR_WRITE_FAULT;
+    text += done;
+    length -= done;
+  }
+  return 0;
+}
+
 // Code page 437 shown as such, whatever the console's code page.
 int ConsoleWrite(Handle console, const unsigned char* glyphs, std::size_t length) {
   wchar_t out[256];
