@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cp437.hpp"
+#include "platform/windows/process.hpp"
 
 namespace zelto::platform::system {
 namespace {
