@@ -354,8 +354,8 @@ int InCodePage(unsigned page, const char* words, std::size_t length, char* shown
   if (length > 1024) return ERROR_INSUFFICIENT_BUFFER;
   const int units = ::MultiByteToWideChar(CP_UTF8, 0, words, static_cast<int>(length), wide, 1024);
   if (units <= 0) return LastError();
-  const int bytes = ::WideCharToMultiByte(page, 0, wide, units, shown, static_cast<int>(room > 0x7FFFFFFF ? 0x7FFFFFFF : room),
-                                          nullptr, nullptr);
+  const int fits = static_cast<int>(room > 0x7FFFFFFF ? 0x7FFFFFFF : room);
+  const int bytes = ::WideCharToMultiByte(page, 0, wide, units, shown, fits, nullptr, nullptr);
   if (bytes <= 0) return LastError();
   made = static_cast<std::size_t>(bytes);
   return 0;
