@@ -8,6 +8,7 @@
 #include "platform/asides.hpp"
 #include "platform/decimal.hpp"
 #include "platform/deferred_signals.hpp"
+#include "platform/kernel_protections.hpp"
 #include "platform/process.hpp"
 #include "platform/protected_files.hpp"
 #include "platform/whole_writes.hpp"
@@ -157,7 +158,7 @@ Outcome BulletinFile::Replace(const char* path) {
     return OpenAlready(given);
   }
   system::Path final;
-  if (int error = system::call::finalName(wanted.text, final))
+  if (int error = kernel::FinalName(wanted.text, final))
     return SystemFailure(error, Op::kCreate, wanted.text);
   system::Facts old;
   int error = system::call::factsAt(final.text, system::Follow::kYes, old);
@@ -169,7 +170,7 @@ Outcome BulletinFile::Replace(const char* path) {
     // Written aside or not, a bulletin that the run may not write stays as
     // it is: its protection is the sysop's word.
     bool mayReplace = true;
-    if ((error = system::call::mayWrite(final.text, mayReplace)))
+    if ((error = kernel::MayWrite(final.text, old, mayReplace)))
       return SystemFailure(error, Op::kCreate, final.text);
     // A new file would not be the one the other names show, nor one that
     // the run may put in the old one's place.

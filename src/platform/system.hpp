@@ -36,6 +36,17 @@ struct Facts {
   std::uint64_t links = 0;  // the names the file has, 0 when not known
   Identity identity{};
   Readers readers{};
+  // A symbolic link (on Windows any reparse point), when looked at where it
+  // is (Follow::kNo).
+  bool link = false;
+  // Windows' read-only attribute; false where files have none.
+  bool readOnly = false;
+  // Who owns the file and who may write it, where the system keeps that in
+  // numbers and bits (POSIX): its owner's and its group's numbers and its
+  // mode, the sticky bit among it; all 0 on Windows.
+  std::uint64_t owner = 0;
+  std::uint64_t group = 0;
+  unsigned mode = 0;
 };
 
 enum class Follow : unsigned char { kNo, kYes };
@@ -61,6 +72,21 @@ struct Event {
 struct Events {
   void (*end)(const Event& event);
   void (*stop)(bool stopping);
+};
+
+// What the system's own permission check is asked (allows).
+enum class Right : unsigned char {
+  kRead,
+  kWrite,
+  kMakeFileIn,  // a folder: make a new file in it
+};
+
+// The account the run is, as the system knows it: its number (POSIX's
+// effective user id), and its name where the system gives it (Windows'
+// logon name; empty on POSIX, whose account files name it).
+struct Account {
+  std::uint64_t number = 0;
+  PathChar name[256] = {};
 };
 
 // When a call that a signal cut short is made again (system_calls.def).
@@ -113,6 +139,73 @@ bool EndsDrive(const PathChar* path, std::size_t end);
 // or is not a folder.
 bool FolderOnTheWay(int error);
 std::uint64_t ProcessNumber();
+
+// The error numbers of the system's one table (errors.cpp): its error code
+// as the sysop's error number (platform/errors.hpp), nothing looked at.
+int ErrorNumber(int error);
+// Whether `error`, said of a missing file, may as well mean that a folder on
+// the way to it is missing: POSIX's ENOENT; Windows says which.
+bool MissingMayBeFolder(int error);
+
+// The handles numbered from 3 up to this that the run may have been given
+// open when it started (none on Windows), and whether it was given `number`.
+extern const int kGivenHandles;
+bool GivenHandle(int number, Handle& file);
+
+// What the words of a failure and the kernel's protections need to know of
+// the system, that no call tells (file_facts.cpp of each system).
+extern const int kAccessRefused;  // what the system says of a right it refuses (EACCES)
+extern const int kLinkLoop;       // of a name that leads through too many links
+// Whether `error` says that another program holds the file open and lets
+// no other write it (Windows' sharing and lock violations).
+bool HeldOpen(int error);
+// Whether the failure of a write that the run's own permission check was
+// asked about (allows) says the file cannot be written for its own reasons:
+// its permissions or mode, a read-only disk; not another program's hold.
+bool NotWritable(int error);
+// The file behind Linux's setting of one of its protections of a sticky
+// folder that others may write: "/proc/sys/fs/protected_symlinks", and
+// "/proc/sys/fs/protected_regular" when `links` is false; nullptr where the
+// kernel has no such protection (Windows, the BSDs, macOS).
+const PathChar* ProtectionSetting(bool links);
+// The files that name the accounts and the groups by their numbers
+// ("name:password:number:..."): /etc/passwd and /etc/group; nullptr where
+// the system names the account itself (Windows).
+extern const PathChar* const kAccountNames;
+extern const PathChar* const kGroupNames;
+// Whether a file's owner and mode are what lets an account write it
+// (POSIX), rather than its permissions in a list (Windows).
+extern const bool kOwnersAndModes;
+// How much of the last name in `path` the file system keeps: all of it,
+// or (Windows) all but the spaces and dots at its end.
+std::size_t KeptLength(const char* path, std::size_t length);
+// Whether the paths of zelto.cfg are code page 437 text that the system
+// turns into names of its own (Windows), rather than bytes that name files
+// as they are.
+extern const bool kPathsInCodePage437;
+// A name the system gave (of a folder, an account, an entry), as the words
+// of a failure are written: the system's bytes (POSIX) or UTF-8 (Windows).
+// Gives its length in `words`, 0 when it does not fit in `room`.
+std::size_t WordsOf(const PathChar* name, std::size_t length, char* words, std::size_t room);
+// The code page of the words' own encoding (UTF-8's on Windows, 0 on
+// POSIX, whose words are the system's bytes), and whether a text file's
+// lines end in CR LF where standard error is no console (Windows).
+extern const unsigned kWordsPage;
+extern const bool kLinesEndCrLf;
+
+// Defers the signals that end or stop the run (a break, on Windows) until
+// Allow: what must not be cut in two by them runs in between.
+void Defer(DeferredSignals& deferred);
+void Allow(const DeferredSignals& deferred);
+
+// The system's part of the start of a run: which standard streams were
+// open, and the handlers of the signals (the breaks, on Windows) that end
+// or stop a run.
+void StartProcess(bool (&streamOpen)[3]);
+
+// The run is ending: nothing may come between it and its end.
+void Finishing();
+
 
 // The callers of the table, one for each call, as the code above the table
 // makes them: call::open(path, access, file). A call that a signal cut

@@ -48,14 +48,29 @@ const CallKinds kCalls[] = {
     {"set-group", {"EPERM"}, {}},
     {"set-mode", {"EPERM"}, {}},
     {"copy-attributes", {"EPERM", "ENOTSUP", "EIO"}, {}},
-    {"final-name", {"EACCES", "ELOOP", "EIO"}, {2}},
+    {"read-link", {"EACCES", "EIO", "ENOENT"}, {2}},
     {"lock-folder", {"ENOLCK", "EINTR"}, {}},
     {"sync-folder", {"EIO", "ENOSPC", "EACCES"}, {6, 8}},
     {"lock-file", {"EWOULDBLOCK", "ENOLCK"}, {}},
     {"list-folder", {"EACCES", "EIO"}, {}},
     // Made in every run; the other console calls only with a terminal.
     {"console-open", {"ENXIO", "EACCES", "EIO", "EINTR"}, {}},
+    // What the words of a failure look up; the run's account is also asked
+    // whether the kernel keeps a bulletin from it.
+    {"allows", {"EACCES", "EROFS", "EIO"}, {}},
+    {"account", {"EIO", "ENOMEM"}, {}},
+    {"current-folder", {"ENOENT", "EACCES"}, {}},
+    {"find-drive", {"EIO"}, {}},
+    {"console-page", {"EBADF", "EIO"}, {}},
+    {"in-code-page", {"EINVAL"}, {}},
 };
+
+// The calls made only to find the words of a failure, and so never in a
+// complete run.
+bool OnlyForWords(const std::string& call) {
+  return call == "allows" || call == "current-folder" || call == "find-drive" || call == "console-page" ||
+         call == "in-code-page";
+}
 
 // The number a sysop sees for each kind; ENOENT is 2 or, when a folder on
 // the way is missing, 3.
@@ -66,10 +81,12 @@ const std::map<std::string, std::set<int>> kNumbers = {
 };
 
 // Kinds after which the run must end as if nothing had happened.
+// An account that cannot be had leaves the kernel's protections to the
+// kernel, as the words of a failure go without what cannot be looked up.
 bool Harmless(const std::string& kind, const std::string& call) {
   return kind == "EINTR" || kind == "short" || call == "set-owner" || call == "set-group" || call == "set-mode" ||
          call == "lock-folder" || call == "lock-file" || call == "list-folder" || call == "console-open" ||
-         (call == "sync-folder" && kind == "EACCES");
+         (call == "sync-folder" && kind == "EACCES") || call == "account" || OnlyForWords(call);
 }
 
 // Failures that must stop the run wherever they come: all but a name found
@@ -171,9 +188,11 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
   // bulletin in its place among them.
   for (const CallKinds& entry : kCalls) {
     // Never made in this run: a bulletin that may be written, standard
-    // input, an owner the run may give.
+    // input, an owner the run may give, a link to follow, the words.
     const std::string call = entry.call;
-    if (call == "may-write" || call == "position" || call == "set-group") continue;
+    if (call == "may-write" || call == "position" || call == "set-group" || call == "read-link" ||
+        OnlyForWords(call))
+      continue;
     EXPECT_GT(uses.count(entry.call) ? uses.at(entry.call) : 0, 0) << entry.call << " is never made";
   }
   EXPECT_EQ(uses.at("sync"), 2);

@@ -19,7 +19,6 @@
 #endif
 
 #include "platform/cp437.hpp"
-#include "platform/posix/protections.hpp"
 
 #ifdef ZELTO_COVERAGE
 #include <sys/resource.h>
@@ -69,6 +68,10 @@ void Describe(const struct stat& info, Facts& facts) {
   facts.links = static_cast<std::uint64_t>(info.st_nlink);
   facts.identity = {info.st_dev, info.st_ino};
   facts.readers = {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+  facts.link = S_ISLNK(info.st_mode);
+  facts.owner = info.st_uid;
+  facts.group = info.st_gid;
+  facts.mode = static_cast<unsigned>(info.st_mode & 07777);
 }
 
 // A record file is opened for reading and writing, and a FIFO as its
@@ -134,15 +137,10 @@ int FactsAt(const PathChar* path, Follow follow, Facts& facts) {
   return 0;
 }
 
-// Whoever the run is (root included), as the kernel would decide a write:
-// its permissions, and its protection of a file of another account in a
-// folder that others may write. The folder's own permission decides a
-// replacement, when it is tried.
+// Whoever the run is (root included), as its permissions decide a write.
+// The folder's own permission decides a replacement, when it is tried.
 int MayWrite(const PathChar* path, bool& mayReplace) {
   mayReplace = true;
-  struct stat info {};
-  if (::stat(path, &info) == 0 && S_ISREG(info.st_mode) && KernelProtects(path, info, Protection("protected_regular")))
-    return EACCES;
   return ErrorOf(::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS));
 }
 
@@ -199,57 +197,24 @@ int CopyAttributes(Handle file, const PathChar* old) {
 #endif
 }
 
-// Symbolic links at the last component are followed, so that a bulletin kept
-// as a link to a file elsewhere is replaced where that file lives and the
-// link stays.
-int FinalName(const PathChar* path, Path& name) {
-  std::size_t length = std::strlen(path);
-  if (length >= kPathMax) return ENAMETOOLONG;
-  std::memcpy(name.text, path, length + 1);
-  const int protection = Protection("protected_symlinks");
-  for (int hops = 0;; ++hops) {
-    struct stat info {};
-    if (::lstat(name.text, &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
-    if (hops == 40) return ELOOP;
-    // A link another account planted in a folder that others may write is
-    // not followed for this run, as the kernel would not follow it.
-    if (protection == 1 && KernelProtects(name.text, info, 1)) return EACCES;
-    char target[kPathMax];
-    ssize_t got = ::readlink(name.text, target, sizeof target - 1);
-    if (got < 0) return errno;
-    auto targetLength = static_cast<std::size_t>(got);
-    target[targetLength] = '\0';
-    // A relative target is relative to the folder of the link.
-    std::size_t folder = target[0] == '/' ? 0 : FolderLength(name.text);
-    if (folder + targetLength >= kPathMax) return ENAMETOOLONG;
-    std::memcpy(name.text + folder, target, targetLength + 1);
-  }
-}
-
-// Whether a descriptor the run was given holds the lock of the file `lock`
-// has open: a parent that locked the folder before it started the run
-// (`flock -n . zelto`). The lock is then the run's already.
-bool Inherited(Handle lock) {
-  struct stat mine {};
-  if (::fstat(lock, &mine) != 0) return false;
-  for (int fd = 3; fd < kGivenDescriptors; ++fd) {
-    struct stat given {};
-    if (fd == lock || !GivenAtStart(fd) || ::fstat(fd, &given) != 0) continue;
-    if (given.st_dev == mine.st_dev && given.st_ino == mine.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-  }
-  return false;
+int ReadLink(const PathChar* path, Path& target) {
+  ssize_t got = ::readlink(path, target.text, kPathMax - 1);
+  if (got < 0) return errno;
+  target.text[got] = '\0';
+  return 0;
 }
 
 // The folder is locked through zelto.cfg, the one file every run in it
 // reads, whichever account runs it and whatever the folder lets that
 // account do; no file of the run's own appears among the BBS's. Opened
 // without waiting for a writer, should it be a FIFO.
-int LockFolder(Handle& lock) {
+int LockFolder(Handle& lock, Identity& through) {
   lock = ::open("zelto.cfg", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (lock < 0) return errno;
   if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return 0;
-  int error = errno == EWOULDBLOCK && Inherited(lock) ? 0 : errno;
-  if (error == 0) return 0;
+  int error = errno;
+  struct stat info {};
+  if (::fstat(lock, &info) == 0) through = {info.st_dev, info.st_ino};
   ::close(lock);
   lock = -1;
   return error;
@@ -551,6 +516,40 @@ int ConsoleShows(Handle stream, bool& shows) {
   return 0;
 }
 
+// What the words of a failure look up. Permissions as the kernel checks
+// them for the run's effective account, as it opens a file.
+int Allows(const PathChar* path, Right right) {
+  const int wanted = right == Right::kRead ? R_OK : right == Right::kWrite ? W_OK : W_OK | X_OK;
+  return ErrorOf(::faccessat(AT_FDCWD, path, wanted, AT_EACCESS));
+}
+
+int AccountOf(Account& account) {
+  account.number = ::geteuid();
+  account.name[0] = '\0';
+  return 0;
+}
+
+int CurrentFolder(Path& folder) { return ::getcwd(folder.text, kPathMax) != nullptr ? 0 : errno; }
+
+// A POSIX path has no drives: one tree holds every name.
+int FindDrive(const PathChar*, bool& there) {
+  there = true;
+  return ENOTSUP;
+}
+
+// A terminal shows the words' bytes as they are: it has no code page.
+int ConsolePage(Handle, unsigned& page) {
+  page = kWordsPage;
+  return 0;
+}
+
+int InCodePage(unsigned, const char* words, std::size_t length, char* shown, std::size_t room, std::size_t& made) {
+  if (length > room) return ERANGE;
+  std::memcpy(shown, words, length);
+  made = length;
+  return 0;
+}
+
 }  // namespace
 
 const Table kNative = {
@@ -570,7 +569,7 @@ const Table kNative = {
     .setGroup = SetGroup,
     .setMode = SetMode,
     .copyAttributes = CopyAttributes,
-    .finalName = FinalName,
+    .readLink = ReadLink,
     .lockFolder = LockFolder,
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
@@ -593,6 +592,12 @@ const Table kNative = {
     .consoleWrapped = ConsoleWrapped,
     .consoleEchoed = ConsoleEchoed,
     .consoleShows = ConsoleShows,
+    .allows = Allows,
+    .account = AccountOf,
+    .currentFolder = CurrentFolder,
+    .findDrive = FindDrive,
+    .consolePage = ConsolePage,
+    .inCodePage = InCodePage,
 };
 
 bool IsInterrupted(int error) { return error == EINTR; }
@@ -626,6 +631,13 @@ bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& give
   file = number;
   given = GivenAtStart(number);
   return true;
+}
+
+const int kGivenHandles = kGivenDescriptors;
+
+bool GivenHandle(int number, Handle& file) {
+  file = number;
+  return GivenAtStart(number);
 }
 
 bool SameReaders(const Readers& a, const Readers& b) { return a.owner == b.owner && a.group == b.group && a.mode == b.mode; }

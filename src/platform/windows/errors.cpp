@@ -44,11 +44,11 @@ int MapSystemError(DWORD error) {
 
 }  // namespace
 
+int system::ErrorNumber(int error) { return MapSystemError(static_cast<DWORD>(error)); }
+
 // Windows tells a missing folder on the way (ERROR_PATH_NOT_FOUND) from a
-// missing file by its error alone: the path is not needed.
-Outcome SystemFailure(int error, Op op, const system::PathChar*) {
-  return {MapSystemError(static_cast<DWORD>(error)), op, error};
-}
+// missing file by its error alone.
+bool system::MissingMayBeFolder(int) { return false; }
 
 // In the language of the system, as UTF-8: the words of a failure are made
 // in UTF-8 and shown in the console's own code page (platform/file_facts.hpp).

@@ -129,6 +129,8 @@ int FactsOf(Handle file, Facts& facts) {
     facts.identity = {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     facts.readers = {info.dwFileAttributes};
     facts.links = info.nNumberOfLinks;
+    facts.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       facts.kind = Kind::kFolder;
       return 0;
@@ -208,22 +210,14 @@ std::size_t Length(const PathChar* path) {
   return length;
 }
 
-// A bulletin kept as a symbolic link to a file elsewhere is replaced where
-// that file lives, and the link stays.
-int FinalName(const PathChar* path, Path& name) {
-  const DWORD attributes = ::GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    const std::size_t length = Length(path);
-    if (length >= kPathMax) return ERROR_FILENAME_EXCED_RANGE;
-    for (std::size_t i = 0; i <= length; ++i) name.text[i] = path[i];
-    return 0;
-  }
-  HANDLE target = OpenWide(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (target == INVALID_HANDLE_VALUE) return LastError();
-  const DWORD length = ::GetFinalPathNameByHandleW(target, name.text, static_cast<DWORD>(kPathMax),
+// The final name of the file that the reparse point at `path` leads to.
+int ReadLink(const PathChar* path, Path& target) {
+  HANDLE file = OpenWide(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  const DWORD length = ::GetFinalPathNameByHandleW(file, target.text, static_cast<DWORD>(kPathMax),
                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   const DWORD error = ::GetLastError();
-  ::CloseHandle(target);
+  ::CloseHandle(file);
   if (length > 0 && length < kPathMax) return 0;
   return length == 0 ? static_cast<int>(error) : ERROR_FILENAME_EXCED_RANGE;
 }
@@ -248,8 +242,9 @@ void LockName(const BY_HANDLE_FILE_INFORMATION& folder, const wchar_t* space, wc
 // A named mutex stands for the folder: no file of the run's own appears
 // among the BBS's, and Windows gives the mutex up when the run's thread
 // ends, however it ends; until then a later wait of the same thread takes
-// it again at once.
-int LockFolder(Handle& lock) {
+// it again at once. The mutex is no file that the run could be given a
+// lock of: `through` stays unknown.
+int LockFolder(Handle& lock, Identity&) {
   HANDLE folder = OpenWide(L".", FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (folder == INVALID_HANDLE_VALUE) return LastError();
   BY_HANDLE_FILE_INFORMATION info{};
@@ -498,6 +493,66 @@ int ConsoleShows(Handle stream, bool& shows) {
   return shows ? 0 : LastError();
 }
 
+// What the words of a failure look up. A file opened only to look, as every
+// other program's sharing lets it: what Windows refuses is then refused by
+// the permissions.
+int Allows(const PathChar* path, Right right) {
+  DWORD access = GENERIC_READ;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (right == Right::kWrite) access = GENERIC_WRITE;
+  if (right == Right::kMakeFileIn) {
+    access = FILE_ADD_FILE;
+    flags |= FILE_FLAG_BACKUP_SEMANTICS;
+  }
+  HANDLE file = OpenWide(path, access, OPEN_EXISTING, flags);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  ::CloseHandle(file);
+  return 0;
+}
+
+// The account as its logon names it.
+int AccountOf(Account& account) {
+  constexpr DWORD kRoom = sizeof account.name / sizeof account.name[0];
+  account.number = 0;
+  const DWORD length = ::GetEnvironmentVariableW(L"USERNAME", account.name, kRoom);
+  if (length == 0) return LastError();
+  if (length >= kRoom) return ERROR_INSUFFICIENT_BUFFER;
+  return 0;
+}
+
+int CurrentFolder(Path& folder) {
+  const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(kPathMax), folder.text);
+  if (length == 0) return LastError();
+  return length < kPathMax ? 0 : ERROR_FILENAME_EXCED_RANGE;
+}
+
+// A drive letter names a root folder: "Q:\".
+int FindDrive(const PathChar* drive, bool& there) {
+  const wchar_t root[] = {drive[0], L':', L'\\', L'\0'};
+  there = ::GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
+  return 0;
+}
+
+int ConsolePage(Handle file, unsigned& page) {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(file, &mode)) return LastError();
+  page = ::GetConsoleOutputCP();
+  return 0;
+}
+
+// The words are UTF-8, through UTF-16 into the code page.
+int InCodePage(unsigned page, const char* words, std::size_t length, char* shown, std::size_t room, std::size_t& made) {
+  wchar_t wide[1024];
+  if (length > 1024) return ERROR_INSUFFICIENT_BUFFER;
+  const int units = ::MultiByteToWideChar(CP_UTF8, 0, words, static_cast<int>(length), wide, 1024);
+  if (units <= 0) return LastError();
+  const int fits = static_cast<int>(room > 0x7FFFFFFF ? 0x7FFFFFFF : room);
+  const int bytes = ::WideCharToMultiByte(page, 0, wide, units, shown, fits, nullptr, nullptr);
+  if (bytes <= 0) return LastError();
+  made = static_cast<std::size_t>(bytes);
+  return 0;
+}
+
 }  // namespace
 
 const Table kNative = {
@@ -517,7 +572,7 @@ const Table kNative = {
     .setGroup = SetGroup,
     .setMode = SetMode,
     .copyAttributes = CopyAttributes,
-    .finalName = FinalName,
+    .readLink = ReadLink,
     .lockFolder = LockFolder,
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
@@ -540,6 +595,12 @@ const Table kNative = {
     .consoleWrapped = ConsoleWrapped,
     .consoleEchoed = ConsoleEchoed,
     .consoleShows = ConsoleShows,
+    .allows = Allows,
+    .account = AccountOf,
+    .currentFolder = CurrentFolder,
+    .findDrive = FindDrive,
+    .consolePage = ConsolePage,
+    .inCodePage = InCodePage,
 };
 
 // Windows never interrupts a call to run a handler: a break is handled on a
@@ -564,6 +625,10 @@ Handle StandardStream(int number) {
 
 // Windows has no names for the handles a program was given.
 bool NamesDescriptor(const PathChar*, int&, Handle&, bool&) { return false; }
+
+// Windows gives a program no handles by number.
+const int kGivenHandles = 0;
+bool GivenHandle(int, Handle&) { return false; }
 
 // The attributes a replaced bulletin hands on are given at its creation.
 bool SameReaders(const Readers&, const Readers&) { return true; }

@@ -1,0 +1,53 @@
+#include "platform/accounts.hpp"
+
+#include <cstring>
+
+namespace zelto::platform::accounts {
+
+std::string_view NameOf(const system::PathChar* file, std::uint64_t number, char* name, std::size_t room) {
+  system::Handle handle{};
+  if (file == nullptr || system::call::open(file, system::Access::kRead, handle) != 0) return {};
+  // Only the start of a line is looked at: "name:password:number:...".
+  char line[256];
+  std::size_t length = 0;
+  bool found = false;
+  auto matches = [&]() {
+    std::string_view text(line, length);
+    const std::size_t first = text.find(':');
+    if (first == std::string_view::npos || first == 0 || first >= room) return false;
+    const std::size_t second = text.find(':', first + 1);
+    if (second == std::string_view::npos) return false;
+    std::string_view digits = text.substr(second + 1);
+    digits = digits.substr(0, digits.find(':'));
+    if (digits.empty() || digits.size() > 10) return false;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value != number) return false;
+    std::memcpy(name, line, first);
+    length = first;
+    return true;
+  };
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (system::call::read(handle, chunk, sizeof chunk, got) != 0 || got == 0) break;
+    for (std::size_t i = 0; i < got && !found; ++i) {
+      if (chunk[i] == '\n') {
+        found = matches();
+        if (!found) length = 0;
+      } else if (length < sizeof line) {
+        line[length++] = chunk[i];
+      }
+    }
+    if (found) break;
+  }
+  if (!found && length > 0) found = matches();
+  (void)system::call::close(handle);
+  if (!found) return {};
+  return {name, length};
+}
+
+}  // namespace zelto::platform::accounts
