@@ -185,7 +185,7 @@ void ShortRead(Sentence& words, const Target& target, Stage stage) {
 // in the system's for the system's.
 void Reason(Sentence& words, const platform::Outcome& failure, const Target& target, Stage stage) {
   switch (failure.cause) {
-    case platform::kCauseProtected:
+    case platform::Cause::kProtected:
       if (platform::facts::SameFile(target.path, "zelto.cfg")) {
         words.Put("it is zelto.cfg");
       } else {
@@ -195,24 +195,25 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
       }
       words.Put(failure.op == platform::Op::kDelete ? "; zelto never deletes it" : "; zelto never writes it");
       return;
-    case platform::kCauseWorkFileName:
+    case platform::Cause::kWorkFileName:
       words.Put("it names a work file of zelto's, which the run deletes at its end");
       return;
-    case platform::kCauseShortRead: ShortRead(words, target, stage); return;
-    case platform::kCauseShortWrite: words.Put("the disk took only part of a write; it is full"); return;
-    case platform::kCauseStreamClosed:
+    case platform::Cause::kEndedEarly: ShortRead(words, target, stage); return;
+    case platform::Cause::kTookPart: words.Put("the disk took only part of a write; it is full"); return;
+    case platform::Cause::kStreamClosed:
       words.Put(target.subject == Subject::kUserFile ? "standard input" : "standard output");
       words.Put(" was closed when zelto started");
       return;
-    case platform::kCauseAlreadyOpen: words.Put("it is open already"); return;
-    case platform::kCauseNotGiven: words.Put("it names a descriptor that zelto was not given open"); return;
-    case platform::kCauseLocked:
+    case platform::Cause::kAlreadyOpen: words.Put("it is open already"); return;
+    case platform::Cause::kNotGiven: words.Put("it names a descriptor that zelto was not given open"); return;
+    case platform::Cause::kLocked:
       words.Put("another run in it has held its lock for a minute; a run stopped with Ctrl-Z, or one waiting for");
       words.Put(" a file it cannot reach, holds it for as long as it is there");
       return;
-    default: break;
+    case platform::Cause::kNone:
+    case platform::Cause::kSystem: break;
   }
-  if (failure.cause <= 0) {
+  if (failure.error == 0) {
     words.Put("error ").Number(static_cast<std::uint64_t>(failure.number));
     return;
   }
@@ -220,7 +221,7 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
     words.Put("the drive ").Put({target.path, drive}).Put(" does not exist");
     return;
   }
-  platform::facts::BlockedFolder blocked = platform::facts::FindBlockedFolder(failure.cause, target.path);
+  platform::facts::BlockedFolder blocked = platform::facts::FindBlockedFolder(failure.error, target.path);
   const std::string_view folder(target.path, blocked.length);
   switch (blocked.trouble) {
     case platform::facts::FolderTrouble::kMissing:
@@ -231,7 +232,7 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
       return;
     case platform::facts::FolderTrouble::kNone: break;
   }
-  words.Put(platform::SystemDescription(failure.cause));
+  words.Put(platform::SystemDescription(failure.error));
 }
 
 bool HoldsLineFeed(const ConfiguredLine& line) { return line.view().find('\n') != std::string_view::npos; }
@@ -353,7 +354,7 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
       words.Put("; zelto opens the user file for reading and writing, although it never writes it");
       return;
     }
-    if (target.path[0] == '\0' && failure.cause == platform::kCauseShortRead) {
+    if (target.path[0] == '\0' && failure.cause == platform::Cause::kEndedEarly) {
       words.Put("; line 1 of zelto.cfg is empty, and standard input cannot be read the four times that");
       words.Put(" zelto reads the user file");
       return;
@@ -371,9 +372,9 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
 // belongs to root, mode 0444".
 void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target& target) {
   namespace facts = platform::facts;
-  if (failure.cause <= 0 || facts::ProtectionOf(target.path) != facts::KernelProtection::kNone) return;
+  if (failure.error == 0 || facts::ProtectionOf(target.path) != facts::KernelProtection::kNone) return;
   char names[512];
-  const facts::Refused refused = facts::WhyRefused(failure.cause, target.path, names, sizeof names);
+  const facts::Refused refused = facts::WhyRefused(failure.error, target.path, names, sizeof names);
   auto folder = [&words, &refused]() {
     char here[512];
     if (!refused.folder.empty()) {
@@ -438,7 +439,7 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
       return;
     }
   }
-  if (failure.cause > 0 && platform::facts::MissingDrive(target.path) != 0) {
+  if (failure.error != 0 && platform::facts::MissingDrive(target.path) != 0) {
     words.Line().Put("a mapped network drive is there only for the logon that mapped it;");
     words.Line().Put("for a scheduled task, name the share itself: \\\\server\\share\\...");
     return;

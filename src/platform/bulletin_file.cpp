@@ -138,14 +138,14 @@ std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
 
 Outcome BulletinFile::OpenAlready(system::Handle file) {
   // Standard output sent to the user file would write it all the same.
-  if (int cause = protected_files::ForbiddenOpen(file, true)) return {kAccessDenied, Op::kCreate, cause};
+  if (Cause cause = protected_files::ForbiddenOpen(file, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
   return Opened(file, true);
 }
 
 Outcome BulletinFile::Replace(const char* path) {
-  if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
+  if (open_) return {kAccessDenied, Op::kCreate, Cause::kAlreadyOpen};
   if (path[0] == '\0') {
-    if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, kCauseStreamClosed};
+    if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, Cause::kStreamClosed};
     return OpenAlready(system::StandardStream(1));
   }
   system::Path wanted;
@@ -154,7 +154,7 @@ Outcome BulletinFile::Replace(const char* path) {
   system::Handle given{};
   bool open = false;
   if (system::NamesDescriptor(wanted.text, number, given, open)) {
-    if (!open) return {kNotOpen, Op::kCreate, number < 3 ? kCauseStreamClosed : kCauseNotGiven};
+    if (!open) return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
     return OpenAlready(given);
   }
   system::Path final;
@@ -165,7 +165,7 @@ Outcome BulletinFile::Replace(const char* path) {
   const bool exists = error == 0;
   if (!exists && !system::Missing(error)) return SystemFailure(error, Op::kCreate, final.text);
   if (exists) {
-    if (int cause = protected_files::Forbidden(old, true)) return {kAccessDenied, Op::kCreate, cause};
+    if (Cause cause = protected_files::Forbidden(old, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
     if (old.kind != system::Kind::kRegular) return Rewrite(final);
     // Written aside or not, a bulletin that the run may not write stays as
     // it is: its protection is the sysop's word.
@@ -252,7 +252,7 @@ void BulletinFile::Discard() {
 }
 
 Outcome BulletinFile::Close() {
-  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kClose, Cause::kSystem, system::kBadHandle};
   if (Outcome outcome = WriteOutBuffer()) {
     Discard();
     return outcome;
@@ -316,13 +316,17 @@ int BulletinFile::CopyInto(const system::PathChar* from, const system::PathChar*
   }
   for (std::size_t got = 1; error == 0 && got > 0;) {
     error = system::call::read(in, buffer_.data(), buffer_.size(), got);
-    if (error == 0 && got > 0) error = WriteAll(out, buffer_.data(), got);
+    if (error == 0 && got > 0) {
+      // A file that takes nothing more is a full disk, as the system says it.
+      const WholeWrite written = WriteAll(out, buffer_.data(), got);
+      error = written.full ? system::kDiskFull : written.error;
+    }
   }
   if (error == 0) error = system::call::sync(out);
   const int closed = system::call::close(out);
   (void)system::call::close(in);
   if (error == 0) error = closed;
-  return error == kCauseShortWrite ? system::kDiskFull : error;
+  return error;
 }
 
 }  // namespace zelto::platform

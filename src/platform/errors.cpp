@@ -25,7 +25,7 @@ Outcome SystemFailure(int error, Op op, const system::PathChar* path) {
   int number = system::ErrorNumber(error);
   if (number == kFileNotFound && path != nullptr && system::MissingMayBeFolder(error) && !ParentExists(path))
     number = kPathNotFound;
-  return {number, op, error};
+  return {number, op, Cause::kSystem, error};
 }
 
 }  // namespace zelto::platform

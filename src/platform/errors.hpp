@@ -42,17 +42,21 @@ enum class Op : int {
   kSyncFolder = 8,  // a folder's entries put on disk
 };
 
-// Why an operation failed, beyond its error number: the system's own error
-// code (errno, or GetLastError() on Windows), or one of these causes of the
-// program's own (all negative).
-inline constexpr int kCauseShortRead = -1;       // the file ends inside a record or before it
-inline constexpr int kCauseShortWrite = -2;      // the disk took only part of a write
-inline constexpr int kCauseStreamClosed = -3;    // a standard stream closed when the run started
-inline constexpr int kCauseAlreadyOpen = -4;     // a handle opened twice
-inline constexpr int kCauseProtected = -5;       // the file is the user file or zelto.cfg
-inline constexpr int kCauseWorkFileName = -6;    // a bulletin path that names a work file
-inline constexpr int kCauseNotGiven = -7;        // a descriptor's name, of one the run was not given
-inline constexpr int kCauseLocked = -8;          // the folder's lock held by another run all the while
+// Why an operation failed, beyond its error number: the system said so
+// (kSystem, its own code in the outcome's `error`), or the program found
+// it itself.
+enum class Cause : signed char {
+  kNone = 0,      // of a success, or of nothing forbidden
+  kSystem,        // the system's error code is the outcome's `error`
+  kEndedEarly,    // the file ends inside a record or before it
+  kTookPart,      // the disk took only part of a write
+  kStreamClosed,  // a standard stream closed when the run started
+  kAlreadyOpen,   // a handle opened twice
+  kProtected,     // the file is the user file or zelto.cfg
+  kWorkFileName,  // a bulletin path that names a work file
+  kNotGiven,      // a descriptor's name, of one the run was not given
+  kLocked,        // the folder's lock held by another run all the while
+};
 
 // The outcome of a file operation: number 0 is success. A buffered write that
 // fails when the buffer is flushed at close still reports kWrite, so that the
@@ -60,7 +64,10 @@ inline constexpr int kCauseLocked = -8;          // the folder's lock held by an
 struct [[nodiscard]] Outcome {
   int number = 0;
   Op op = Op::kNone;
-  int cause = 0;  // the system's error code or a kCause; 0 on success
+  Cause cause = Cause::kNone;
+  // The system's own code (errno, or GetLastError() on Windows) when the
+  // system said so; 0 otherwise.
+  int error = 0;
 
   explicit operator bool() const { return number != 0; }
   static Outcome Ok() { return {}; }

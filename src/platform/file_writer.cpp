@@ -65,11 +65,11 @@ Outcome FileWriter::Opened(system::Handle file, bool standardOutput, system::Fac
 }
 
 Outcome FileWriter::WriteOut(const void* bytes, std::size_t length) {
-  int error = WriteAll(file_, bytes, length);
-  if (error == 0) return Outcome::Ok();
+  const WholeWrite written = WriteAll(file_, bytes, length);
+  if (!written) return Outcome::Ok();
   failed_ = true;
-  if (error == kCauseShortWrite) return {kShortWrite, Op::kWrite, kCauseShortWrite};
-  return SystemFailure(error, Op::kWrite);
+  if (written.full) return {kShortWrite, Op::kWrite, Cause::kTookPart};
+  return SystemFailure(written.error, Op::kWrite);
 }
 
 Outcome FileWriter::WriteBuffered() {
@@ -95,7 +95,7 @@ Outcome FileWriter::Flush() {
 Outcome FileWriter::WriteOutBuffer() { return failed_ ? Outcome::Ok() : Flush(); }
 
 Outcome FileWriter::Put(const void* bytes, std::size_t length) {
-  if (!open_) return {kNotOpen, Op::kWrite, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kWrite, Cause::kSystem, system::kBadHandle};
   if (writeThrough_) return WriteOut(bytes, length);
   std::size_t buffered = buffered_.load(std::memory_order_relaxed);
   if (length > buffer_.size() - buffered) {

@@ -60,7 +60,7 @@ Outcome LockCurrentFolder() {
     if (waited == 0)
       process::WriteStandardError(
           "zelto: waiting for another run in this folder, which holds its lock, to end; at most 60 seconds\n");
-    if (waited >= kPatienceMilliseconds) return {kLockViolation, Op::kOpen, kCauseLocked};
+    if (waited >= kPatienceMilliseconds) return {kLockViolation, Op::kOpen, Cause::kLocked};
     (void)system::call::pause(kStepMilliseconds);
   }
 }

@@ -21,11 +21,11 @@ PerRun<Streams> gStreams;
 // takes nothing: the report and the words would land in a file the run only
 // ever reads.
 bool IntoAProtectedFile(int number) {
-  return protected_files::ForbiddenOpen(system::StandardStream(number), false) == kCauseProtected;
+  return protected_files::ForbiddenOpen(system::StandardStream(number), false) == Cause::kProtected;
 }
 
 bool WriteWhole(int number, std::string_view text) {
-  return WriteAll(system::StandardStream(number), text.data(), text.size()) == 0;
+  return !WriteAll(system::StandardStream(number), text.data(), text.size());
 }
 
 // The run ends here and now, whatever the system it runs on: the stages

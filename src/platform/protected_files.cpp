@@ -53,25 +53,25 @@ void Protect(const system::Facts& facts, const char* path) {
 
 void NoteWorkFile(const system::Facts& facts) { gKnown->workFiles.Add(facts); }
 
-int Forbidden(const system::Facts& facts, bool bulletin) {
-  if (gKnown->workFiles.Holds(facts.identity)) return bulletin ? kCauseWorkFileName : 0;
-  if (gKnown->protectedFiles.Holds(facts.identity) || NamedByAProtectedPath(facts)) return kCauseProtected;
-  return 0;
+Cause Forbidden(const system::Facts& facts, bool bulletin) {
+  if (gKnown->workFiles.Holds(facts.identity)) return bulletin ? Cause::kWorkFileName : Cause::kNone;
+  if (gKnown->protectedFiles.Holds(facts.identity) || NamedByAProtectedPath(facts)) return Cause::kProtected;
+  return Cause::kNone;
 }
 
-int ForbiddenOpen(system::Handle file, bool bulletin) {
+Cause ForbiddenOpen(system::Handle file, bool bulletin) {
   system::Facts facts;
-  if (system::call::facts(file, facts) != 0 || facts.kind != system::Kind::kRegular) return 0;
+  if (system::call::facts(file, facts) != 0 || facts.kind != system::Kind::kRegular) return Cause::kNone;
   return Forbidden(facts, bulletin);
 }
 
-int ForbiddenName(const system::PathChar* path) {
+Cause ForbiddenName(const system::PathChar* path) {
   for (system::Follow follow : {system::Follow::kNo, system::Follow::kYes}) {
     system::Facts facts;
     if (system::call::factsAt(path, follow, facts) == 0)
-      if (int cause = Forbidden(facts, false)) return cause;
+      if (Cause cause = Forbidden(facts, false); cause != Cause::kNone) return cause;
   }
-  return 0;
+  return Cause::kNone;
 }
 
 }  // namespace zelto::platform::protected_files

@@ -4,6 +4,7 @@
 // name the same file.
 #pragma once
 
+#include "platform/errors.hpp"
 #include "platform/system.hpp"
 
 namespace zelto::platform::protected_files {
@@ -21,17 +22,18 @@ void Protect(const system::Facts& facts, const char* path);
 void NoteWorkFile(const system::Facts& facts);
 
 // The cause that forbids replacing or deleting the file that `facts`
-// describe (kCauseProtected, or kCauseWorkFileName for a bulletin), or 0.
+// describe (Cause::kProtected, or Cause::kWorkFileName for a bulletin), or
+// Cause::kNone.
 // A file the run made itself is its own, whatever file had its identity
 // before.
-int Forbidden(const system::Facts& facts, bool bulletin);
+Cause Forbidden(const system::Facts& facts, bool bulletin);
 
 // The same for the file open on `file`.
-int ForbiddenOpen(system::Handle file, bool bulletin);
+Cause ForbiddenOpen(system::Handle file, bool bulletin);
 
 // The same for the file at `path`, as the name itself (a link is looked at,
 // not followed) and as the file it leads to; a name that does not exist is
 // not forbidden.
-int ForbiddenName(const system::PathChar* path);
+Cause ForbiddenName(const system::PathChar* path);
 
 }  // namespace zelto::platform::protected_files

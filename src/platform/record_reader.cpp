@@ -16,12 +16,12 @@ void RecordReader::CloseQuietly() {
 }
 
 Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
-  if (open_) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
+  if (open_) return {kAccessDenied, Op::kOpen, Cause::kAlreadyOpen};
   recordLength_ = recordLength;
   path_ = path;
   standardInput_ = path[0] == '\0';
   if (standardInput_) {
-    if (!process::StandardStreamOpen(0)) return {kNotOpen, Op::kOpen, kCauseStreamClosed};
+    if (!process::StandardStreamOpen(0)) return {kNotOpen, Op::kOpen, Cause::kStreamClosed};
     file_ = system::StandardStream(0);
     if (goOnWithStandardInput_) {  // with the stream's read-ahead and position
       open_ = true;
@@ -65,12 +65,12 @@ Outcome RecordReader::Fill(std::size_t wanted) {
     if (got == 0) break;
     end_ += got;
   }
-  if (end_ < wanted) return {kShortRead, Op::kRead, kCauseShortRead};
+  if (end_ < wanted) return {kShortRead, Op::kRead, Cause::kEndedEarly};
   return Outcome::Ok();
 }
 
 Outcome RecordReader::ReadInBuffer(const unsigned char*& record) {
-  if (!open_) return {kNotOpen, Op::kRead, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kRead, Cause::kSystem, system::kBadHandle};
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
   record = data() + begin_;
@@ -87,14 +87,14 @@ Outcome RecordReader::Read(void* record) {
 }
 
 Outcome RecordReader::AtEnd(bool& atEnd) {
-  if (!open_) return {kNotOpen, Op::kEndOfFile, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kEndOfFile, Cause::kSystem, system::kBadHandle};
   if (stream_) {
     if (end_ > begin_) {
       atEnd = false;
       return Outcome::Ok();
     }
     Outcome outcome = Fill(1);
-    if (outcome && outcome.number != kShortRead) return {outcome.number, Op::kEndOfFile, outcome.cause};
+    if (outcome && outcome.number != kShortRead) return {outcome.number, Op::kEndOfFile, outcome.cause, outcome.error};
     atEnd = static_cast<bool>(outcome);
     return Outcome::Ok();
   }
@@ -107,7 +107,7 @@ Outcome RecordReader::AtEnd(bool& atEnd) {
 }
 
 Outcome RecordReader::Close() {
-  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kClose, Cause::kSystem, system::kBadHandle};
   if (standardInput_) {
     goOnWithStandardInput_ = true;
     open_ = false;

@@ -9,7 +9,7 @@ TextFile::~TextFile() {
 }
 
 Outcome TextFile::Open(const char* path) {
-  if (open_) return {kAccessDenied, Op::kOpen, kCauseAlreadyOpen};
+  if (open_) return {kAccessDenied, Op::kOpen, Cause::kAlreadyOpen};
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kOpen);
   if (int error = system::call::open(native.text, system::Access::kRead, file_))
@@ -32,7 +32,7 @@ void TextFile::Protect() const {
 }
 
 Outcome TextFile::Next(int& byte) {
-  if (!open_) return {kNotOpen, Op::kRead, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kRead, Cause::kSystem, system::kBadHandle};
   if (begin_ == end_ && !ended_) {
     std::size_t got = 0;
     if (int error = system::call::read(file_, buffer_.data(), buffer_.size(), got))
@@ -46,7 +46,7 @@ Outcome TextFile::Next(int& byte) {
 }
 
 Outcome TextFile::Close() {
-  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kClose, Cause::kSystem, system::kBadHandle};
   open_ = false;
   if (int error = system::call::close(file_)) return SystemFailure(error, Op::kClose);
   return Outcome::Ok();

@@ -8,8 +8,15 @@
 
 namespace zelto::platform {
 
-// 0 when every byte went, the system's error code, or kCauseShortWrite
-// when the file took nothing more (a full disk, a file-size limit).
-int WriteAll(system::Handle file, const void* bytes, std::size_t length);
+// How a whole write ended: every byte gone, the system's error, or a file
+// that took nothing more (a full disk, a file-size limit).
+struct [[nodiscard]] WholeWrite {
+  int error = 0;      // the system's error code, or 0
+  bool full = false;  // the file took nothing more, the system saying nothing
+
+  explicit operator bool() const { return error != 0 || full; }
+};
+
+WholeWrite WriteAll(system::Handle file, const void* bytes, std::size_t length);
 
 }  // namespace zelto::platform

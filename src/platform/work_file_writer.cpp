@@ -5,11 +5,11 @@
 namespace zelto::platform {
 
 Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
-  if (open_) return {kAccessDenied, Op::kCreate, kCauseAlreadyOpen};
+  if (open_) return {kAccessDenied, Op::kCreate, Cause::kAlreadyOpen};
   recordLength_ = recordLength;
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
-  if (int cause = protected_files::ForbiddenName(native.text)) return {kAccessDenied, Op::kCreate, cause};
+  if (Cause cause = protected_files::ForbiddenName(native.text); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
   // Whatever has the name goes, a planted link included, and the work file
   // is made anew where no link can lead the writes elsewhere.
   int error = system::call::remove(native.text);
@@ -24,7 +24,7 @@ Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
 }
 
 Outcome WorkFileWriter::Close() {
-  if (!open_) return {kNotOpen, Op::kClose, system::kBadHandle};
+  if (!open_) return {kNotOpen, Op::kClose, Cause::kSystem, system::kBadHandle};
   if (Outcome outcome = WriteOutBuffer()) {
     CloseQuietly();
     return outcome;

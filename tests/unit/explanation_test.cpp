@@ -37,91 +37,91 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"PlainBulletinIsTheUserFile", {"users.dat", "top15.ans", "./users.dat"},
-     {platform::kAccessDenied, Op::kCreate, platform::kCauseProtected}, Stage::kPlainBulletin, 1,
+     {platform::kAccessDenied, Op::kCreate, platform::Cause::kProtected}, Stage::kPlainBulletin, 1,
      "cannot create the plain bulletin \"./users.dat\": it is the user file \"users.dat\"; zelto never writes it",
      "zelto.cfg"},
     {"AnsiBulletinIsTheConfiguration", {"users.dat", "zelto.cfg", "top15.txt"},
-     {platform::kAccessDenied, Op::kCreate, platform::kCauseProtected}, Stage::kAnsiBulletin, 1,
+     {platform::kAccessDenied, Op::kCreate, platform::Cause::kProtected}, Stage::kAnsiBulletin, 1,
      "cannot create the ANSI bulletin \"zelto.cfg\": it is zelto.cfg; zelto never writes it", "zelto.cfg"},
     {"UserFileNamedAsAWorkFile", {"ul.dat", "top15.ans", "top15.txt"},
-     {platform::kAccessDenied, Op::kCreate, platform::kCauseProtected}, Stage::kUploadExtraction, 1,
+     {platform::kAccessDenied, Op::kCreate, platform::Cause::kProtected}, Stage::kUploadExtraction, 1,
      "cannot create the work file \"ul.dat\": it is the user file \"ul.dat\"; zelto never writes it", "zelto.cfg"},
     {"UserFileDeletedAsAWorkFile", {"top15q.dat", "top15.ans", "top15.txt"},
-     {platform::kAccessDenied, Op::kDelete, platform::kCauseProtected}, Stage::kCleanUp, 8,
+     {platform::kAccessDenied, Op::kDelete, platform::Cause::kProtected}, Stage::kCleanUp, 8,
      "cannot delete the work file \"top15q.dat\": it is the user file \"top15q.dat\"; zelto never deletes it",
      "zelto.cfg"},
     {"PlainBulletinNamesAWorkFile", {"users.dat", "top15.ans", "ul.dat"},
-     {platform::kAccessDenied, Op::kCreate, platform::kCauseWorkFileName}, Stage::kPlainBulletin, 1,
+     {platform::kAccessDenied, Op::kCreate, platform::Cause::kWorkFileName}, Stage::kPlainBulletin, 1,
      "cannot create the plain bulletin \"ul.dat\": it names a work file of zelto's, which the run deletes at its end",
      "zelto.cfg"},
     {"TotalsOnAFullDisk", {"users.dat", "top15.ans", "top15.txt"},
-     {platform::kShortWrite, Op::kWrite, platform::kCauseShortWrite}, Stage::kTotals, 1,
+     {platform::kShortWrite, Op::kWrite, platform::Cause::kTookPart}, Stage::kTotals, 1,
      "cannot write the work file \"totalq.dat\": the disk took only part of a write; it is full", "zelto.cfg"},
     {"PathOfQuotesAndControlBytes", {"a\"b\\c\x1b\t", "top15.ans", "top15.txt"},
-     {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"a\\\"b\\\\c\\x1B\\t\": No such file or directory", "zelto.cfg"},
     // zelto.cfg as Notepad saves it in other encodings.
     {"ConfigSavedAsUtf8WithBom", {"\xEF\xBB\xBFusers.dat", "top15.ans", "top15.txt"},
-     {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"\xEF\xBB\xBFusers.dat\": No such file or directory\n"
      "zelto: zelto.cfg was saved as UTF-8 with BOM, whose bytes begin line 1;\n"
      "zelto: save it as plain text (ANSI, or code page 437) with CR LF line ends", "zelto.cfg"},
     {"ConfigSavedAsUtf16Le", {"\xFF\xFEu\0s\0e\0r\0s\0.\0d\0a\0t\0"sv, "\0\n\0t\0o\0p\0"sv, "\0\n\0t\0o\0p\0"sv},
-     {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"\xFF\xFEu\": No such file or directory\n"
      "zelto: zelto.cfg was saved as UTF-16 LE, whose NUL bytes cut the path short;\n"
      "zelto: save it as plain text (ANSI, or code page 437) with CR LF line ends", "zelto.cfg"},
     // With LF line ends, line 1 holds the whole file, LF bytes and all: the
     // encoding is the mistake, not the line ends.
     {"ConfigSavedAsUtf16LeWithLineFeeds", {"\xFF\xFEu\0s\0\n\0t\0o\0p\0\n\0"sv, "", ""},
-     {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"\xFF\xFEu\": No such file or directory\n"
      "zelto: zelto.cfg was saved as UTF-16 LE, whose NUL bytes cut the path short;\n"
      "zelto: save it as plain text (ANSI, or code page 437) with CR LF line ends", "zelto.cfg"},
     {"ConfigSavedAsUtf16Be", {"\xFE\xFF\0u\0s\0e\0r\0s"sv, "", ""},
-     {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"\xFE\xFF\": No such file or directory\n"
      "zelto: zelto.cfg was saved as UTF-16 BE, whose NUL bytes cut the path short;\n"
      "zelto: save it as plain text (ANSI, or code page 437) with CR LF line ends", "zelto.cfg"},
     // An empty line 1 of a UTF-16 zelto.cfg: the mark alone.
     {"ConfigSavedAsUtf16LeWithAnEmptyLine1", {"\xFF\xFE"sv, "\0\n\0t\0o\0p\0"sv, ""},
-     {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"\xFF\xFE\": No such file or directory\n"
      "zelto: zelto.cfg was saved as UTF-16 LE, whose NUL bytes cut the path short;\n"
      "zelto: save it as plain text (ANSI, or code page 437) with CR LF line ends", "zelto.cfg"},
     // A user file that is there whatever the mark: the mark is not the
     // mistake of a bulletin.
     {"BulletinOfAConfigWithBomNotFound", {"\xEF\xBB\xBFusers.dat", "top15.ans", "nowhere/top15.txt"},
-     {platform::kPathNotFound, Op::kCreate, ENOENT}, Stage::kPlainBulletin, 1,
+     {platform::kPathNotFound, Op::kCreate, platform::Cause::kSystem, ENOENT}, Stage::kPlainBulletin, 1,
      "cannot create the plain bulletin \"nowhere/top15.txt\": the folder \"nowhere\" does not exist", "zelto.cfg"},
     // Where the system names files by their bytes, a path typed in UTF-8 is
     // the name typed: no line about code page 437.
     {"PathInUtf8HereIsItsName", {"M\xC3\xB6rk/users.dat", "top15.ans", "top15.txt"},
-     {platform::kPathNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kPathNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"M\xC3\xB6rk/users.dat\": the folder \"M\xC3\xB6rk\" does not exist", "zelto.cfg"},
     // A drive letter is part of a name where there are no drives.
     {"DriveLetterHereIsAName", {"Q:users.dat", "top15.ans", "top15.txt"},
-     {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kCensus, 1,
+     {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kCensus, 1,
      "cannot open the user file \"Q:users.dat\": No such file or directory", "zelto.cfg"},
     // zelto.cfg under another name.
-    {"ConfigNamedInCapitals", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kConfiguration, 1,
+    {"ConfigNamedInCapitals", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kConfiguration, 1,
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, \"{folder}\"\n"
      "zelto: \"ZELTO.CFG\" is here; rename it zelto.cfg, all in lower case", "ZELTO.CFG"},
-    {"ConfigNamedWithACapital", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kConfiguration, 1,
+    {"ConfigNamedWithACapital", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kConfiguration, 1,
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, \"{folder}\"\n"
      "zelto: \"Zelto.cfg\" is here; rename it zelto.cfg, all in lower case", "Zelto.cfg"},
-    {"ConfigWithAHiddenTxt", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kConfiguration, 1,
+    {"ConfigWithAHiddenTxt", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kConfiguration, 1,
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, \"{folder}\"\n"
      "zelto: \"zelto.cfg.txt\" is here (Windows hides \".txt\"); rename it zelto.cfg", "zelto.cfg.txt"},
-    {"ConfigWithAHiddenTxtInCapitals", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, ENOENT},
+    {"ConfigWithAHiddenTxtInCapitals", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT},
      Stage::kConfiguration, 1,
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, \"{folder}\"\n"
      "zelto: \"ZELTO.CFG.TXT\" is here (Windows hides \".txt\"); rename it zelto.cfg", "ZELTO.CFG.TXT"},
     // Names that only look alike.
-    {"ConfigNamedOtherwise", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kConfiguration, 1,
+    {"ConfigNamedOtherwise", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kConfiguration, 1,
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, \"{folder}\"",
      "zelto.cfg.bak"},
-    {"NoConfigAtAll", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, ENOENT}, Stage::kConfiguration, 1,
+    {"NoConfigAtAll", {"", "", ""}, {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT}, Stage::kConfiguration, 1,
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, \"{folder}\"",
      nullptr},
 };

@@ -45,17 +45,17 @@ class ProtectedFiles : public ::testing::Test {
 };
 
 TEST_F(ProtectedFiles, TheFileOpenedAndTheOneItsPathNamesNow) {
-  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), platform::kCauseProtected);
-  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::kCauseProtected);
-  EXPECT_EQ(platform::protected_files::Forbidden(FactsOf(dir_ / "zelto.cfg"), true), platform::kCauseProtected);
+  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), platform::Cause::kProtected);
+  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::Cause::kProtected);
+  EXPECT_EQ(platform::protected_files::Forbidden(FactsOf(dir_ / "zelto.cfg"), true), platform::Cause::kProtected);
 }
 
 TEST_F(ProtectedFiles, AFileTheRunMadeIsItsOwn) {
   // A work file made where the old zelto.cfg's identity is free again.
   platform::protected_files::NoteWorkFile(opened_);
-  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), 0);
-  EXPECT_EQ(platform::protected_files::Forbidden(opened_, true), platform::kCauseWorkFileName);
-  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::kCauseProtected);
+  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), platform::Cause::kNone);
+  EXPECT_EQ(platform::protected_files::Forbidden(opened_, true), platform::Cause::kWorkFileName);
+  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::Cause::kProtected);
 }
 
 }  // namespace

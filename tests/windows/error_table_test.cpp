@@ -66,7 +66,7 @@ TEST_P(ErrorTable, GivesTheDocumentedNumber) {
     // The report names the operation that failed, and the words the code
     // Windows gave.
     EXPECT_EQ(outcome.op, op);
-    EXPECT_EQ(outcome.cause, m.code);
+    EXPECT_EQ(outcome.error, m.code);
   }
 }
 
