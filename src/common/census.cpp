@@ -34,7 +34,7 @@ void Census() {
   Check(gUserFile->Open(gUserFilePath->c_str(), sizeof(UserRecord)), Stage::kCensus, kUserFile);
   // Opened for reading and writing, and only ever read: no file the run
   // makes, replaces or deletes may be this one.
-  gUserFile->Protect();
+  gUserFile->LeaveAlone();
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
   Check(gUserFile->Skip(), Stage::kCensus, kUserFile);

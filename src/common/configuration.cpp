@@ -68,7 +68,7 @@ void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
 
 void ConfigurationStage() {
   Check(gConfigFile->Open("zelto.cfg"), Stage::kConfiguration, kConfigFile);
-  gConfigFile->Protect();
+  gConfigFile->LeaveAlone();
   ConfigReader reader(*gConfigFile);
   for (ConfiguredLine& line : gConfiguredLines) ReadLine(reader, line);
   Check(gConfigFile->Close(), Stage::kConfiguration, kConfigFile);

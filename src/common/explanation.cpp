@@ -9,7 +9,7 @@
 #include "common/work_files.hpp"
 #include "platform/cp437.hpp"
 #include "platform/decimal.hpp"
-#include "platform/file_facts.hpp"
+#include "platform/findings.hpp"
 #include "platform/process.hpp"
 
 namespace zelto {
@@ -40,7 +40,7 @@ Target Find(Stage stage, int file) {
 
 // Where the bytes of a text come from: zelto.cfg, in code page 437 where
 // the system reads paths so, or the system, already in the encoding of the
-// words (platform/file_facts.hpp).
+// words (platform/findings.hpp).
 enum class From : unsigned char { kConfiguration, kSystem };
 
 // Lines of text in a fixed buffer, cut short rather than overrun; they
@@ -78,8 +78,8 @@ class Sentence {
   // that names the file: "M├╢rk".
   Sentence& Quoted(std::string_view path, From from = From::kConfiguration) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const bool separator = platform::facts::BackslashSeparatesFolders();
-    const bool glyphs = from == From::kConfiguration && platform::facts::PathsInCodePage437();
+    const bool separator = platform::findings::BackslashSeparatesFolders();
+    const bool glyphs = from == From::kConfiguration && platform::findings::PathsInCodePage437();
     Put("\"");
     for (char c : path) {
       auto byte = static_cast<unsigned char>(c);
@@ -108,7 +108,7 @@ class Sentence {
   // Lines that each end in their line end already, as standard error shows
   // them; empty when there are none.
   std::string_view Shown() {
-    length_ = platform::facts::ForStandardError(buffer_, length_, kExplanationCapacity);
+    length_ = platform::findings::ForStandardError(buffer_, length_, kExplanationCapacity);
     return {buffer_, length_};
   }
 
@@ -143,7 +143,7 @@ void Name(Sentence& words, const Target& target) {
     case Subject::kWorkFile: words.Put("the work file "); break;
     case Subject::kFolder: {
       char folder[512];
-      std::string_view here = platform::facts::CurrentFolder(folder, sizeof folder);
+      std::string_view here = platform::findings::CurrentFolder(folder, sizeof folder);
       if (here.empty()) words.Put("the current folder");
       else words.Put("the folder ").Quoted(here, From::kSystem);
       return;
@@ -169,7 +169,7 @@ void ShortRead(Sentence& words, const Target& target, Stage stage) {
     return;
   }
   std::uint64_t size = 0;
-  if (!platform::facts::RegularFileSize(target.path, size)) {
+  if (!platform::findings::RegularFileSize(target.path, size)) {
     words.Put("it ends inside a record or before it");
   } else if (size % kRecord != 0) {
     words.Put("it is ").Number(size).Put(" bytes, not a whole number of ").Number(kRecord).Put("-byte records");
@@ -185,8 +185,8 @@ void ShortRead(Sentence& words, const Target& target, Stage stage) {
 // in the system's for the system's.
 void Reason(Sentence& words, const platform::Outcome& failure, const Target& target, Stage stage) {
   switch (failure.cause) {
-    case platform::Cause::kProtected:
-      if (platform::facts::SameFile(target.path, "zelto.cfg")) {
+    case platform::Cause::kLeftAlone:
+      if (platform::findings::SameFile(target.path, "zelto.cfg")) {
         words.Put("it is zelto.cfg");
       } else {
         words.Put("it is the user file ");
@@ -217,20 +217,20 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
     words.Put("error ").Number(static_cast<std::uint64_t>(failure.number));
     return;
   }
-  if (const std::size_t drive = platform::facts::MissingDrive(target.path)) {
+  if (const std::size_t drive = platform::findings::MissingDrive(target.path)) {
     words.Put("the drive ").Put({target.path, drive}).Put(" does not exist");
     return;
   }
-  platform::facts::BlockedFolder blocked = platform::facts::FindBlockedFolder(failure.error, target.path);
+  platform::findings::BlockedFolder blocked = platform::findings::FindBlockedFolder(failure.error, target.path);
   const std::string_view folder(target.path, blocked.length);
   switch (blocked.trouble) {
-    case platform::facts::FolderTrouble::kMissing:
+    case platform::findings::FolderTrouble::kMissing:
       words.Put("the folder ").Quoted(folder).Put(" does not exist");
       return;
-    case platform::facts::FolderTrouble::kNotAFolder:
+    case platform::findings::FolderTrouble::kNotAFolder:
       words.Quoted(folder).Put(" is a file, not a folder");
       return;
-    case platform::facts::FolderTrouble::kNone: break;
+    case platform::findings::FolderTrouble::kNone: break;
   }
   words.Put(platform::SystemDescription(failure.error));
 }
@@ -327,7 +327,7 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
     // Where the system drops the spaces at the end of a name, they are not
     // the mistake.
     std::string_view path(target.path);
-    const bool endsInASpace = !path.empty() && path.back() == ' ' && platform::facts::KeptLength(path) == path.size();
+    const bool endsInASpace = !path.empty() && path.back() == ' ' && platform::findings::NameLengthOnDisk(path) == path.size();
     if (NotFound(failure) && !path.empty() && (path.front() == ' ' || endsInASpace)) {
       words.Put(endsInASpace ? "; the path ends in a space" : "; the path starts with a space");
       words.Put(", which is part of the name");
@@ -336,21 +336,21 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
   }
   const bool bulletin = target.subject == Subject::kPlainBulletin || target.subject == Subject::kAnsiBulletin;
   if (bulletin && failure.op == platform::Op::kCreate && failure.number == platform::kAccessDenied) {
-    switch (platform::facts::ProtectionOf(target.path)) {
-      case platform::facts::KernelProtection::kLink:
+    switch (platform::findings::ProtectionOf(target.path)) {
+      case platform::findings::KernelProtection::kLink:
         words.Put("; it is a link that another account made in a folder where every account may write, which");
         words.Put(" the kernel does not let this run follow (fs.protected_symlinks)");
         return;
-      case platform::facts::KernelProtection::kFile:
+      case platform::findings::KernelProtection::kFile:
         words.Put("; it belongs to another account, in a folder where every account may write, and the kernel");
         words.Put(" does not let this run write it there (fs.protected_regular)");
         return;
-      case platform::facts::KernelProtection::kNone: break;
+      case platform::findings::KernelProtection::kNone: break;
     }
   }
   if (target.subject == Subject::kUserFile) {
     const bool refused = failure.number == platform::kAccessDenied || failure.number == platform::kWriteProtected;
-    if (failure.op == platform::Op::kOpen && refused && platform::facts::ReadableButNotWritable(target.path)) {
+    if (failure.op == platform::Op::kOpen && refused && platform::findings::ReadableButNotWritable(target.path)) {
       words.Put("; zelto opens the user file for reading and writing, although it never writes it");
       return;
     }
@@ -363,7 +363,7 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
   if (target.subject == Subject::kConfiguration && failure.number == platform::kFileNotFound &&
       stage == Stage::kConfiguration) {
     char folder[512];
-    std::string_view here = platform::facts::CurrentFolder(folder, sizeof folder);
+    std::string_view here = platform::findings::CurrentFolder(folder, sizeof folder);
     if (!here.empty()) words.Put("; zelto reads zelto.cfg in the current folder, ").Quoted(here, From::kSystem);
   }
 }
@@ -371,22 +371,22 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
 // Who keeps a bulletin from the run: "zelto runs as nobody; the bulletin
 // belongs to root, mode 0444".
 void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target& target) {
-  namespace facts = platform::facts;
-  if (failure.error == 0 || facts::ProtectionOf(target.path) != facts::KernelProtection::kNone) return;
+  namespace findings = platform::findings;
+  if (failure.error == 0 || findings::ProtectionOf(target.path) != findings::KernelProtection::kNone) return;
   char names[512];
-  const facts::Refused refused = facts::WhyRefused(failure.error, target.path, names, sizeof names);
+  const findings::Refused refused = findings::WhyRefused(failure.error, target.path, names, sizeof names);
   auto folder = [&words, &refused]() {
     char here[512];
     if (!refused.folder.empty()) {
       words.Put("the folder ").Quoted(refused.folder);
-    } else if (std::string_view current = facts::CurrentFolder(here, sizeof here); !current.empty()) {
+    } else if (std::string_view current = findings::CurrentFolder(here, sizeof here); !current.empty()) {
       words.Put("the folder ").Quoted(current, From::kSystem);
     } else {
       words.Put("the current folder");
     }
   };
   switch (refused.kind) {
-    case facts::Refusal::kOwnerAndMode:
+    case findings::Refusal::kOwnerAndMode:
       words.Line().Put("zelto runs as ").Put(refused.account).Put("; ");
       if (refused.ofFolder) folder();
       else words.Put("the bulletin");
@@ -394,13 +394,13 @@ void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target
       if (!refused.group.empty()) words.Put(" and the group ").Put(refused.group);
       words.Put(", mode ").Octal(refused.mode);
       return;
-    case facts::Refusal::kReadOnlyAttribute:
+    case findings::Refusal::kReadOnlyAttribute:
       words.Line().Put("the bulletin has the read-only attribute; attrib -r takes it off");
       return;
-    case facts::Refusal::kHeldOpen:
+    case findings::Refusal::kHeldOpen:
       words.Line().Put("another program holds the bulletin open, letting no other write it");
       return;
-    case facts::Refusal::kPermissions:
+    case findings::Refusal::kPermissions:
       words.Line().Put("zelto runs as ").Put(refused.account).Put("; the permissions of ");
       if (refused.ofFolder) {
         folder();
@@ -409,7 +409,7 @@ void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target
         words.Put("the bulletin do not let that account write it");
       }
       return;
-    case facts::Refusal::kUnknown: return;
+    case findings::Refusal::kUnknown: return;
   }
 }
 
@@ -432,14 +432,14 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
     }
     // The bytes of a name typed in UTF-8 are other characters in code page
     // 437, and so another name.
-    if (platform::facts::PathsInCodePage437() && MultibyteUtf8(BeforeNul(line))) {
+    if (platform::findings::PathsInCodePage437() && MultibyteUtf8(BeforeNul(line))) {
       words.Line().Put("line ").Number(static_cast<std::uint64_t>(target.line + 1));
       words.Put(" of zelto.cfg is UTF-8 text, but zelto reads code page 437;");
       words.Line().Put("save it in code page 437 (OEM-US) to name ").Quoted(BeforeNul(line), From::kSystem);
       return;
     }
   }
-  if (failure.error != 0 && platform::facts::MissingDrive(target.path) != 0) {
+  if (failure.error != 0 && platform::findings::MissingDrive(target.path) != 0) {
     words.Line().Put("a mapped network drive is there only for the logon that mapped it;");
     words.Line().Put("for a scheduled task, name the share itself: \\\\server\\share\\...");
     return;
@@ -452,7 +452,7 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
   if (target.subject == Subject::kConfiguration && failure.number == platform::kFileNotFound &&
       stage == Stage::kConfiguration) {
     char name[256];
-    const std::string_view like = platform::facts::LookAlike("zelto.cfg", name, sizeof name);
+    const std::string_view like = platform::findings::LookAlike("zelto.cfg", name, sizeof name);
     if (like.empty()) return;
     words.Line().Quoted(like, From::kSystem);
     words.Put(like.size() > 9 ? " is here (Windows hides \".txt\"); rename it zelto.cfg"
@@ -464,7 +464,7 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
 // meant: a space at either end, kept in the name, or a path cut at 79.
 void Note(Sentence& words, int number, const ConfiguredLine& line, std::string_view path, const char* bulletin) {
   if (path.empty()) return;
-  const std::string_view kept = path.substr(0, platform::facts::KeptLength(path));
+  const std::string_view kept = path.substr(0, platform::findings::NameLengthOnDisk(path));
   const bool cut = CutShort(line);
   const bool starts = path.front() == ' ';
   const bool ends = !kept.empty() && kept.back() == ' ';

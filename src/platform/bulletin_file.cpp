@@ -10,7 +10,7 @@
 #include "platform/deferred_signals.hpp"
 #include "platform/kernel_protections.hpp"
 #include "platform/process.hpp"
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 #include "platform/whole_writes.hpp"
 #include "platform/run_state.hpp"
 
@@ -138,7 +138,7 @@ std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
 
 Outcome BulletinFile::OpenAlready(system::Handle file) {
   // Standard output sent to the user file would write it all the same.
-  if (Cause cause = protected_files::ForbiddenOpen(file, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
+  if (Cause cause = left_alone::ForbiddenOpen(file, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
   return Opened(file, true);
 }
 
@@ -165,7 +165,7 @@ Outcome BulletinFile::Replace(const char* path) {
   const bool exists = error == 0;
   if (!exists && !system::Missing(error)) return SystemFailure(error, Op::kCreate, final.text);
   if (exists) {
-    if (Cause cause = protected_files::Forbidden(old, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
+    if (Cause cause = left_alone::Forbidden(old, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
     if (old.kind != system::Kind::kRegular) return Rewrite(final);
     // Written aside or not, a bulletin that the run may not write stays as
     // it is: its protection is the sysop's word.

@@ -52,7 +52,7 @@ enum class Cause : signed char {
   kTookPart,      // the disk took only part of a write
   kStreamClosed,  // a standard stream closed when the run started
   kAlreadyOpen,   // a handle opened twice
-  kProtected,     // the file is the user file or zelto.cfg
+  kLeftAlone,     // the file is the user file or zelto.cfg, which the run only reads
   kWorkFileName,  // a bulletin path that names a work file
   kNotGiven,      // a descriptor's name, of one the run was not given
   kLocked,        // the folder's lock held by another run all the while

@@ -1,6 +1,6 @@
 #include "platform/folder_entries.hpp"
 
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 
 namespace zelto::platform {
 
@@ -15,7 +15,7 @@ Outcome SyncFolder(const char* path) {
 Outcome DeleteFile(const char* path) {
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kDelete);
-  if (Cause cause = protected_files::ForbiddenName(native.text); cause != Cause::kNone) return {kAccessDenied, Op::kDelete, cause};
+  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone) return {kAccessDenied, Op::kDelete, cause};
   if (int error = system::call::remove(native.text)) return SystemFailure(error, Op::kDelete, native.text);
   return Outcome::Ok();
 }

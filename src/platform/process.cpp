@@ -3,7 +3,7 @@
 #include "platform/console.hpp"
 #include "platform/ending.hpp"
 #include "platform/errors.hpp"
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 #include "platform/file_writer.hpp"
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
@@ -21,7 +21,7 @@ PerRun<Streams> gStreams;
 // takes nothing: the report and the words would land in a file the run only
 // ever reads.
 bool IntoAProtectedFile(int number) {
-  return protected_files::ForbiddenOpen(system::StandardStream(number), false) == Cause::kProtected;
+  return left_alone::ForbiddenOpen(system::StandardStream(number), false) == Cause::kLeftAlone;
 }
 
 bool WriteWhole(int number, std::string_view text) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/process.hpp"
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 
 namespace zelto::platform {
 
@@ -48,8 +48,8 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   return Outcome::Ok();
 }
 
-void RecordReader::Protect() const {
-  if (open_) protected_files::Protect(facts_, standardInput_ ? nullptr : path_);
+void RecordReader::LeaveAlone() const {
+  if (open_) left_alone::Add(facts_, standardInput_ ? nullptr : path_);
 }
 
 Outcome RecordReader::Fill(std::size_t wanted) {

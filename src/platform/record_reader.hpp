@@ -46,7 +46,7 @@ class RecordReader {
 
   // Keeps the open file from being replaced or deleted for the rest of the
   // run: the user file is only ever read.
-  void Protect() const;
+  void LeaveAlone() const;
 
   // Gives the file a larger buffer of its own: the user file, read four
   // times through, reads in larger pieces. Called while the file is closed.

@@ -6,10 +6,10 @@
 
 #include "platform/accounts.hpp"
 #include "platform/decimal.hpp"
-#include "platform/file_facts.hpp"
+#include "platform/findings.hpp"
 #include "platform/kernel_protections.hpp"
 
-namespace zelto::platform::facts {
+namespace zelto::platform::findings {
 namespace {
 
 // The POSIX mode bit that lets a file's group write it.
@@ -144,4 +144,4 @@ Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size) 
   return refused;
 }
 
-}  // namespace zelto::platform::facts
+}  // namespace zelto::platform::findings

@@ -153,7 +153,7 @@ extern const int kGivenHandles;
 bool GivenHandle(int number, Handle& file);
 
 // What the words of a failure and the kernel's protections need to know of
-// the system, that no call tells (file_facts.cpp of each system).
+// the system, that no call tells (findings.cpp of each system).
 extern const int kAccessRefused;  // what the system says of a right it refuses (EACCES)
 extern const int kLinkLoop;       // of a name that leads through too many links
 // Whether `error` says that another program holds the file open and lets
@@ -178,7 +178,7 @@ extern const PathChar* const kGroupNames;
 extern const bool kOwnersAndModes;
 // How much of the last name in `path` the file system keeps: all of it,
 // or (Windows) all but the spaces and dots at its end.
-std::size_t KeptLength(const char* path, std::size_t length);
+std::size_t NameLengthOnDisk(const char* path, std::size_t length);
 // Whether the paths of zelto.cfg are code page 437 text that the system
 // turns into names of its own (Windows), rather than bytes that name files
 // as they are.

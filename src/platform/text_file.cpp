@@ -1,6 +1,6 @@
 #include "platform/text_file.hpp"
 
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 
 namespace zelto::platform {
 
@@ -27,8 +27,8 @@ Outcome TextFile::Open(const char* path) {
   return Outcome::Ok();
 }
 
-void TextFile::Protect() const {
-  if (open_) protected_files::Protect(facts_, path_);
+void TextFile::LeaveAlone() const {
+  if (open_) left_alone::Add(facts_, path_);
 }
 
 Outcome TextFile::Next(int& byte) {

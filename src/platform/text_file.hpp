@@ -18,7 +18,7 @@ class TextFile {
 
   Outcome Open(const char* path);
   // Keeps the open file from being replaced or deleted for the rest of the run.
-  void Protect() const;
+  void LeaveAlone() const;
   // The next byte, 0 to 255, or -1 at the end of the file.
   Outcome Next(int& byte);
   Outcome Close();

@@ -1,6 +1,6 @@
 #include "platform/work_file_writer.hpp"
 
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 
 namespace zelto::platform {
 
@@ -9,7 +9,7 @@ Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
   recordLength_ = recordLength;
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
-  if (Cause cause = protected_files::ForbiddenName(native.text); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
+  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
   // Whatever has the name goes, a planted link included, and the work file
   // is made anew where no link can lead the writes elsewhere.
   int error = system::call::remove(native.text);
@@ -19,7 +19,7 @@ Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
     return SystemFailure(error, Op::kCreate, native.text);
   system::Facts facts;
   if (Outcome outcome = Opened(file, false, &facts)) return outcome;
-  protected_files::NoteWorkFile(facts);
+  left_alone::NoteWorkFile(facts);
   return Outcome::Ok();
 }
 

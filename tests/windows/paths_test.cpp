@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_facts.hpp"
+#include "platform/findings.hpp"
 #include "platform/system.hpp"
 
 namespace zelto::testing {
@@ -107,7 +107,7 @@ const Kept kKept[] = {
 };
 
 TEST(ConfiguredPaths, NameKeptWithoutItsTrailingSpacesAndDots) {
-  for (const Kept& k : kKept) EXPECT_EQ(platform::facts::KeptLength(k.path), k.length) << '"' << k.path << '"';
+  for (const Kept& k : kKept) EXPECT_EQ(platform::findings::NameLengthOnDisk(k.path), k.length) << '"' << k.path << '"';
 }
 
 // A drive letter that this computer does not have, and two that it has.
@@ -118,12 +118,12 @@ TEST(ConfiguredPaths, MissingDrive) {
     if ((drives & (1u << (letter - 'A'))) == 0) absent = letter;
   ASSERT_NE(absent, 0) << "every drive letter is in use";
   const std::string missing = std::string(1, absent) + ":\\bbs\\users.dat";
-  EXPECT_EQ(platform::facts::MissingDrive(missing.c_str()), 2u) << missing;
+  EXPECT_EQ(platform::findings::MissingDrive(missing.c_str()), 2u) << missing;
   const std::string lower = std::string(1, static_cast<char>(absent - 'A' + 'a')) + ":users.dat";
-  EXPECT_EQ(platform::facts::MissingDrive(lower.c_str()), 2u) << lower;
-  EXPECT_EQ(platform::facts::MissingDrive("C:\\users.dat"), 0u);
-  EXPECT_EQ(platform::facts::MissingDrive("users.dat"), 0u);
-  EXPECT_EQ(platform::facts::MissingDrive("1:\\users.dat"), 0u);
+  EXPECT_EQ(platform::findings::MissingDrive(lower.c_str()), 2u) << lower;
+  EXPECT_EQ(platform::findings::MissingDrive("C:\\users.dat"), 0u);
+  EXPECT_EQ(platform::findings::MissingDrive("users.dat"), 0u);
+  EXPECT_EQ(platform::findings::MissingDrive("1:\\users.dat"), 0u);
 }
 
 }  // namespace

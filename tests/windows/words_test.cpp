@@ -13,7 +13,7 @@
 
 #include "common/configuration.hpp"
 #include "common/explanation.hpp"
-#include "platform/file_facts.hpp"
+#include "platform/findings.hpp"
 #include "platform/system.hpp"
 #include "support/configured_line.hpp"
 
@@ -143,7 +143,7 @@ TEST_P(WindowsWords, SayWhatFailedAndWhy) {
   char shown[kExplanationCapacity];
   ASSERT_LT(expected.size(), sizeof shown);
   expected.copy(shown, expected.size());
-  expected.assign(shown, platform::facts::ForStandardError(shown, expected.size(), sizeof shown));
+  expected.assign(shown, platform::findings::ForStandardError(shown, expected.size(), sizeof shown));
 
   char buffer[kExplanationCapacity];
   EXPECT_EQ(ExplainFailure(c.failure, c.stage, 1, buffer), expected);
@@ -173,13 +173,13 @@ TEST(StandardError, ALogEndsEachLineCrLf) {
   const std::string_view lines = "zelto: one\nzelto: two\r\n\nzelto: M\xc3\xb6rk\n";
   char text[kExplanationCapacity];
   lines.copy(text, lines.size());
-  const std::string shown(text, platform::facts::ForStandardError(text, lines.size(), sizeof text));
+  const std::string shown(text, platform::findings::ForStandardError(text, lines.size(), sizeof text));
   DWORD mode = 0;
   if (::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) GTEST_SKIP() << "standard error is a console";
   EXPECT_EQ(shown, "zelto: one\r\nzelto: two\r\n\r\nzelto: M\xc3\xb6rk\r\n");
   // No room for the CRs: the text as it was, never cut.
   lines.copy(text, lines.size());
-  EXPECT_EQ(platform::facts::ForStandardError(text, lines.size(), lines.size() + 2), lines.size());
+  EXPECT_EQ(platform::findings::ForStandardError(text, lines.size(), lines.size() + 2), lines.size());
   EXPECT_EQ(std::string_view(text, lines.size()), lines);
 }
 

@@ -51,7 +51,7 @@ int system::ErrorNumber(int error) { return MapSystemError(static_cast<DWORD>(er
 bool system::MissingMayBeFolder(int) { return false; }
 
 // In the language of the system, as UTF-8: the words of a failure are made
-// in UTF-8 and shown in the console's own code page (platform/file_facts.hpp).
+// in UTF-8 and shown in the console's own code page (platform/findings.hpp).
 const char* SystemDescription(int error) {
   // One description at a time: the run has one thread, and its failure one line.
   static wchar_t wide[512];

@@ -1,10 +1,10 @@
-#include "platform/file_facts.hpp"
+#include "platform/findings.hpp"
 
 #include <cstring>
 
 #include "platform/system.hpp"
 
-namespace zelto::platform::facts {
+namespace zelto::platform::findings {
 
 BlockedFolder FindBlockedFolder(int error, const char* path) {
   system::Path native;
@@ -102,7 +102,7 @@ bool BackslashSeparatesFolders() { return system::IsSeparator(static_cast<system
 
 bool PathsInCodePage437() { return system::kPathsInCodePage437; }
 
-std::size_t KeptLength(std::string_view path) { return system::KeptLength(path.data(), path.size()); }
+std::size_t NameLengthOnDisk(std::string_view path) { return system::NameLengthOnDisk(path.data(), path.size()); }
 
 std::string_view CurrentFolder(char* buffer, std::size_t size) {
   system::Path here;
@@ -149,4 +149,4 @@ std::size_t ForStandardError(char* text, std::size_t length, std::size_t capacit
   return made;
 }
 
-}  // namespace zelto::platform::facts
+}  // namespace zelto::platform::findings

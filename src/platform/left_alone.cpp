@@ -1,9 +1,9 @@
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 
 #include "platform/errors.hpp"
 #include "platform/run_state.hpp"
 
-namespace zelto::platform::protected_files {
+namespace zelto::platform::left_alone {
 namespace {
 
 template <std::size_t kCapacity>
@@ -24,15 +24,15 @@ struct Identities {
 };
 
 struct Known {
-  Identities<2> protectedFiles;  // the user file and zelto.cfg
+  Identities<2> leftAlone;  // the user file and zelto.cfg
   Identities<8> workFiles;
   system::Path paths[2];  // the paths they were opened at
   std::size_t pathCount = 0;
 };
 PerRun<Known> gKnown;
 
-// Whether a protected path names the file that `facts` describe now.
-bool NamedByAProtectedPath(const system::Facts& facts) {
+// Whether the path of a file left alone names the file that `facts` describe now.
+bool NamedByTheirPaths(const system::Facts& facts) {
   for (std::size_t i = 0; i < gKnown->pathCount; ++i) {
     system::Facts now;
     if (system::call::factsAt(gKnown->paths[i].text, system::Follow::kYes, now) == 0 &&
@@ -44,9 +44,9 @@ bool NamedByAProtectedPath(const system::Facts& facts) {
 
 }  // namespace
 
-void Protect(const system::Facts& facts, const char* path) {
+void Add(const system::Facts& facts, const char* path) {
   if (facts.kind != system::Kind::kRegular) return;
-  gKnown->protectedFiles.Add(facts);
+  gKnown->leftAlone.Add(facts);
   Known& known = *gKnown;
   if (path != nullptr && known.pathCount < 2 && system::ToPath(path, known.paths[known.pathCount])) ++known.pathCount;
 }
@@ -55,7 +55,7 @@ void NoteWorkFile(const system::Facts& facts) { gKnown->workFiles.Add(facts); }
 
 Cause Forbidden(const system::Facts& facts, bool bulletin) {
   if (gKnown->workFiles.Holds(facts.identity)) return bulletin ? Cause::kWorkFileName : Cause::kNone;
-  if (gKnown->protectedFiles.Holds(facts.identity) || NamedByAProtectedPath(facts)) return Cause::kProtected;
+  if (gKnown->leftAlone.Holds(facts.identity) || NamedByTheirPaths(facts)) return Cause::kLeftAlone;
   return Cause::kNone;
 }
 
@@ -74,4 +74,4 @@ Cause ForbiddenName(const system::PathChar* path) {
   return Cause::kNone;
 }
 
-}  // namespace zelto::platform::protected_files
+}  // namespace zelto::platform::left_alone

@@ -1,6 +1,6 @@
 // What the words of a failure need to know of Windows that no call tells:
 // its constants and its few pure rules. The words are UTF-8 until they are
-// written (platform/file_facts.hpp, ForStandardError).
+// written (platform/findings.hpp, ForStandardError).
 #include "platform/system.hpp"
 
 namespace zelto::platform::system {
@@ -21,7 +21,7 @@ const bool kOwnersAndModes = false;
 
 // Windows makes a name without the spaces and dots at its end: "top15.txt "
 // is "top15.txt".
-std::size_t KeptLength(const char* path, std::size_t size) {
+std::size_t NameLengthOnDisk(const char* path, std::size_t size) {
   std::size_t length = size;
   while (length > 0 && (path[length - 1] == ' ' || path[length - 1] == '.')) --length;
   if (length == 0 || path[length - 1] == '\\' || path[length - 1] == '/' || path[length - 1] == ':') return size;

@@ -29,7 +29,7 @@ const PathChar* const kAccountNames = "/etc/passwd";
 const PathChar* const kGroupNames = "/etc/group";
 const bool kOwnersAndModes = true;
 
-std::size_t KeptLength(const char*, std::size_t length) { return length; }
+std::size_t NameLengthOnDisk(const char*, std::size_t length) { return length; }
 
 const bool kPathsInCodePage437 = false;
 

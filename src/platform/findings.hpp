@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zelto::platform::facts {
+namespace zelto::platform::findings {
 
 enum class FolderTrouble : unsigned char { kNone, kMissing, kNotAFolder };
 
@@ -96,7 +96,7 @@ bool PathsInCodePage437();
 
 // How much of the last name in `path` the file system keeps: all of it, or
 // (Windows) all but the spaces and dots at its end.
-std::size_t KeptLength(std::string_view path);
+std::size_t NameLengthOnDisk(std::string_view path);
 
 // The current folder, or an empty text when it cannot be had; in the
 // encoding of the words (below).
@@ -109,4 +109,4 @@ std::string_view CurrentFolder(char* buffer, std::size_t size);
 // the bytes as they are. Gives the new length.
 std::size_t ForStandardError(char* text, std::size_t length, std::size_t capacity);
 
-}  // namespace zelto::platform::facts
+}  // namespace zelto::platform::findings

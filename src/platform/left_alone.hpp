@@ -7,22 +7,22 @@
 #include "platform/errors.hpp"
 #include "platform/system.hpp"
 
-namespace zelto::platform::protected_files {
+namespace zelto::platform::left_alone {
 
 // The user file and zelto.cfg, as `facts` describe them, opened at `path`
 // (nullptr for standard input): only ever read. Both the file opened and
 // whatever `path` names at any later moment are kept, so that one replaced
 // under the run (an editor saving zelto.cfg, a BBS rewriting its user file)
-// stays protected. A file that is not a regular one (a pipe, a terminal)
+// stays left alone. A file that is not a regular one (a pipe, a terminal)
 // holds no data to lose and is not kept.
-void Protect(const system::Facts& facts, const char* path);
+void Add(const system::Facts& facts, const char* path);
 
 // A work file the run has just made: no bulletin may replace it, for the
 // clean-up would delete the bulletin with it.
 void NoteWorkFile(const system::Facts& facts);
 
 // The cause that forbids replacing or deleting the file that `facts`
-// describe (Cause::kProtected, or Cause::kWorkFileName for a bulletin), or
+// describe (Cause::kLeftAlone, or Cause::kWorkFileName for a bulletin), or
 // Cause::kNone.
 // A file the run made itself is its own, whatever file had its identity
 // before.
@@ -36,4 +36,4 @@ Cause ForbiddenOpen(system::Handle file, bool bulletin);
 // not forbidden.
 Cause ForbiddenName(const system::PathChar* path);
 
-}  // namespace zelto::platform::protected_files
+}  // namespace zelto::platform::left_alone

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/errors.hpp"
-#include "platform/protected_files.hpp"
+#include "platform/left_alone.hpp"
 #include "platform/run_state.hpp"
 #include "platform/text_file.hpp"
 #include "support/scratch.hpp"
@@ -24,13 +24,13 @@ platform::system::Facts FactsOf(const fs::path& path) {
   return facts;
 }
 
-class ProtectedFiles : public ::testing::Test {
+class LeftAlone : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::FreshStart();
     WriteFile(dir_ / "zelto.cfg", "users.dat\r\n");
     ASSERT_FALSE(config_.Open("zelto.cfg"));
-    config_.Protect();
+    config_.LeaveAlone();
     opened_ = FactsOf(dir_ / "zelto.cfg");
     // The editor's save: a new file renamed over the old name.
     WriteFile(dir_ / "zelto.cfg.new", "users.dat\r\nansi.txt\r\n");
@@ -44,18 +44,18 @@ class ProtectedFiles : public ::testing::Test {
   platform::system::Facts opened_;
 };
 
-TEST_F(ProtectedFiles, TheFileOpenedAndTheOneItsPathNamesNow) {
-  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), platform::Cause::kProtected);
-  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::Cause::kProtected);
-  EXPECT_EQ(platform::protected_files::Forbidden(FactsOf(dir_ / "zelto.cfg"), true), platform::Cause::kProtected);
+TEST_F(LeftAlone, TheFileOpenedAndTheOneItsPathNamesNow) {
+  EXPECT_EQ(platform::left_alone::Forbidden(opened_, false), platform::Cause::kLeftAlone);
+  EXPECT_EQ(platform::left_alone::ForbiddenName("zelto.cfg"), platform::Cause::kLeftAlone);
+  EXPECT_EQ(platform::left_alone::Forbidden(FactsOf(dir_ / "zelto.cfg"), true), platform::Cause::kLeftAlone);
 }
 
-TEST_F(ProtectedFiles, AFileTheRunMadeIsItsOwn) {
+TEST_F(LeftAlone, AFileTheRunMadeIsItsOwn) {
   // A work file made where the old zelto.cfg's identity is free again.
-  platform::protected_files::NoteWorkFile(opened_);
-  EXPECT_EQ(platform::protected_files::Forbidden(opened_, false), platform::Cause::kNone);
-  EXPECT_EQ(platform::protected_files::Forbidden(opened_, true), platform::Cause::kWorkFileName);
-  EXPECT_EQ(platform::protected_files::ForbiddenName("zelto.cfg"), platform::Cause::kProtected);
+  platform::left_alone::NoteWorkFile(opened_);
+  EXPECT_EQ(platform::left_alone::Forbidden(opened_, false), platform::Cause::kNone);
+  EXPECT_EQ(platform::left_alone::Forbidden(opened_, true), platform::Cause::kWorkFileName);
+  EXPECT_EQ(platform::left_alone::ForbiddenName("zelto.cfg"), platform::Cause::kLeftAlone);
 }
 
 }  // namespace
