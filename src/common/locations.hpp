@@ -107,8 +107,16 @@ int NoSuchPlace();  // never defined: a place the table lacks does not compile
 // that a file the table does not list, or lists under another number, does
 // not compile.
 consteval int FileOf(Stage stage, Subject subject, const char* workFile = nullptr) {
+  // Names compared by their characters: two names' addresses are not a
+  // constant to compare.
+  auto same = [](const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+  };
   for (const Place& place : kPlaces)
-    if (place.stage == stage && place.subject == subject && (workFile == nullptr || place.workFile == workFile))
+    if (place.stage == stage && place.subject == subject && (workFile == nullptr || same(place.workFile, workFile)))
       return place.file;
   return NoSuchPlace();
 }
