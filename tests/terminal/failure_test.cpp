@@ -45,7 +45,6 @@ Prepare Users(const std::string& table) {
 }
 
 const Prepare kTwentyUsers = [](const Workspace& work) { work.Users("users.dat", {"--random", "20", "--seed", "5"}); };
-const Prepare kManyUsers = [](const Workspace& work) { work.Users("users.dat", {"--random", "1024", "--seed", "5"}); };
 const Prepare kOneRecord = [](const Workspace& work) {
   work.Users("users.dat", {}, "# no users\n");
   work.Write("users.dat", work.Read("users.dat").substr(0, 1567));
@@ -174,10 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Runtime error 005 at 000A:0102."},
         // The progress shows the user whose records are read next: a read
         // that fails leaves that user's count on the screen, not the one
-        // before. The ranked uploads of 1024 users fill more than one
-        // buffer: the second read of them is for user 933.
-        FailureCase{"TotalsReadFailsAtUser933", Run("users.dat", "top15.ans", "top15.txt", kManyUsers),
-                    "2:EIO:read:ulqsort.dat", 11, "Calculating Total Quality Points... Users: 933 \u2219 91.1%", 162,
+        // before. The ranked uploads are read whole at the first user.
+        FailureCase{"TotalsReadFailsAtTheFirstUser", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
+                    "1:EIO:read:ulqsort.dat", 11, "Calculating Total Quality Points... Users: 1 \u2219 5.0%", 162,
                     "cannot read the work file \"ulqsort.dat\": Input/output error", "Runtime error 162 at 000A:0203."},
         FailureCase{"TopFifteenNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
                     "1:EACCES:create:top15q.dat", 12, "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.",
