@@ -94,9 +94,7 @@ static void WriteAll(int fd, size_t length, size_t piece) {
 }
 
 /* `count` records of `size` bytes written as zelto's record buffer fills. */
-static void WriteRecords(int fd, size_t count, size_t size) {
-  WriteAll(fd, count * size, kWorkBuffer / size * size);
-}
+static void WriteRecords(int fd, size_t count, size_t size) { WriteAll(fd, count * size, kWorkBuffer / size * size); }
 
 static int CreateFresh(const char* path) {
   if (unlink(path) != 0 && errno != ENOENT) Die(path);

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "peak_memory: %s did not start\n", argv[1]);
     return 1;
   }
-  if (ptrace(PTRACE_SETOPTIONS, child, NULL, (void*)(PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) != 0) {
+  if (ptrace(PTRACE_SETOPTIONS, child, NULL, (void*)(PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) !=
+      0) {
     perror("peak_memory: ptrace");
     return 1;
   }
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
       if (rollup[1] > anonymous) anonymous = rollup[1];
       if (pte > tables) tables = pte;
     } else if (stop != SIGTRAP) {
-      deliver = stop;  /* a signal of the command's own */
+      deliver = stop; /* a signal of the command's own */
     }
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

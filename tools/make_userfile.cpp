@@ -179,9 +179,9 @@ void ReadTable(std::FILE* in, Table& out) {
     const std::string text = header ? line.substr(8) : line;
     std::vector<std::string> fields = Split(text, '\t');
     if (fields.size() < 4) TooFewFields(number, text, fields.size() - 1);
-    UserRecord record = MakeUser(Unescape(fields[0]), Number(fields[1], OnLine(number) + "UPLOADS"),
-                                 Number(fields[2], OnLine(number) + "CALLS"),
-                                 Number(fields[3], OnLine(number) + "POSTS"));
+    UserRecord record =
+        MakeUser(Unescape(fields[0]), Number(fields[1], OnLine(number) + "UPLOADS"),
+                 Number(fields[2], OnLine(number) + "CALLS"), Number(fields[3], OnLine(number) + "POSTS"));
     auto* bytes = reinterpret_cast<unsigned char*>(&record);
     for (std::size_t i = 4; i < fields.size(); ++i) {
       std::vector<std::string> patch = Split(fields[i], '=');
@@ -234,12 +234,12 @@ void WriteTable(Sink& sink, const Table& table) {
 }
 
 // Handles as callers pick them, from two word lists.
-const char* const kFirst[] = {"Night", "Dark", "Silver", "Iron", "Lone", "Cyber", "Neon", "Shadow", "Crimson",
-                              "Frost", "Thunder", "Midnight", "Electric", "Rusty", "Phantom", "Turbo", "Cosmic",
-                              "Digital", "Wild", "Quiet"};
-const char* const kSecond[] = {"Owl", "Rider", "Wolf", "Falcon", "Hacker", "Wizard", "Knight", "Modem", "Byte",
-                               "Raven", "Pilot", "Coder", "Drifter", "Ghost", "Tiger", "Sysop", "Rebel", "Surfer",
-                               "Lynx", "Viper"};
+const char* const kFirst[] = {"Night",   "Dark",    "Silver", "Iron",    "Lone",     "Cyber",    "Neon",
+                              "Shadow",  "Crimson", "Frost",  "Thunder", "Midnight", "Electric", "Rusty",
+                              "Phantom", "Turbo",   "Cosmic", "Digital", "Wild",     "Quiet"};
+const char* const kSecond[] = {"Owl",   "Rider", "Wolf",  "Falcon", "Hacker", "Wizard",  "Knight",
+                               "Modem", "Byte",  "Raven", "Pilot",  "Coder",  "Drifter", "Ghost",
+                               "Tiger", "Sysop", "Rebel", "Surfer", "Lynx",   "Viper"};
 constexpr std::size_t kWords = std::size(kFirst);
 static_assert(std::size(kSecond) == kWords);
 
@@ -370,11 +370,12 @@ int main(int argc, char** argv) {
     else if (arg == "--seed") seedText = value();
     else if (arg == "--mix") mixName = value();
     else if (arg == "-h" || arg == "--help") {
-      return Answer("usage: zelto-mkusers [-o FILE] [TABLE]\n"
-                    "       zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]\n"
-                    "       zelto-mkusers --version\n"
-                    "A TABLE line is NAME, UPLOADS, CALLS and POSTS separated by tabs;\n"
-                    "N is a count of users from 0 to 10000000.\n");
+      return Answer(
+          "usage: zelto-mkusers [-o FILE] [TABLE]\n"
+          "       zelto-mkusers --random N [--seed S] [--mix realistic|ties|extreme] [-o FILE]\n"
+          "       zelto-mkusers --version\n"
+          "A TABLE line is NAME, UPLOADS, CALLS and POSTS separated by tabs;\n"
+          "N is a count of users from 0 to 10000000.\n");
     } else if (arg == "-V" || arg == "--version") {
       return Answer("zelto-mkusers " ZELTO_VERSION "\n");
     } else if (arg[0] == '-' && arg.size() > 1) Die("unknown option " + arg);

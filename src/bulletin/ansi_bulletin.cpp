@@ -23,15 +23,17 @@ void WriteAnsiBulletin() {
   // the caller's terminal has, the rest sets its own.
   out.Put("\x1b[2J");
   out.Put(table::kTitleIndent);
-  out.Put("\x1b[m\x1b[31m\xFE\x1b[1;31m\xFE\x1b[33m\xFE \x1b[37mTop 15 All-Around Best Users "
-          "\x1b[33m\xFE\x1b[31m\xFE\x1b[m\x1b[31m\xFE");
+  out.Put(
+      "\x1b[m\x1b[31m\xFE\x1b[1;31m\xFE\x1b[33m\xFE \x1b[37mTop 15 All-Around Best Users "
+      "\x1b[33m\xFE\x1b[31m\xFE\x1b[m\x1b[31m\xFE");
   out.EndLine();
   out.Put("\x1b[1;37m");
   out.Put(table::View(table::kTopBorder));
   out.EndLine();
   out.Put("\xBA \x1b[m\x1b[33mRank \x1b[1;37m\xB3           \x1b[m\x1b[32mUsername");
-  out.Put("             \x1b[1;37m\xB3  \x1b[m\x1b[36mUploads \x1b[1;37m\xB3 \x1b[m\x1b[35mCalls "
-          "\x1b[1;37m\xB3 \x1b[m\x1b[34mPosts \x1b[1;37m\xB3");
+  out.Put(
+      "             \x1b[1;37m\xB3  \x1b[m\x1b[36mUploads \x1b[1;37m\xB3 \x1b[m\x1b[35mCalls "
+      "\x1b[1;37m\xB3 \x1b[m\x1b[34mPosts \x1b[1;37m\xB3");
   out.Put(" \x1b[m\x1b[31mQ Points \x1b[1;37m\xBA");
   out.EndLine();
   out.Put(table::View(table::kHeadingRule));

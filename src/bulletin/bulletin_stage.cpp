@@ -2,8 +2,8 @@
 
 #include "bulletin/ansi_bulletin.hpp"
 #include "bulletin/plain_bulletin.hpp"
-#include "common/locations.hpp"
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 #include "common/work_files.hpp"
 #include "platform/record_reader.hpp"
 #include "platform/run_state.hpp"

@@ -11,7 +11,6 @@ constexpr int kUserFile = FileOf(Stage::kCensus, Subject::kUserFile);
 
 }  // namespace
 
-
 platform::PerRun<platform::RecordReader> gUserFile;
 platform::PerRun<std::int32_t> gUserCount;
 

@@ -11,7 +11,6 @@ constexpr int kConfigFile = FileOf(Stage::kConfiguration, Subject::kConfiguratio
 
 }  // namespace
 
-
 platform::PerRun<std::array<ConfiguredLine, 3>> gConfiguredLines;
 platform::PerRun<PathBinding> gUserFilePath;
 platform::PerRun<PathBinding> gAnsiBulletinPath;

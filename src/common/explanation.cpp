@@ -227,9 +227,7 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
     case platform::findings::FolderTrouble::kMissing:
       words.Put("the folder ").Quoted(folder).Put(" does not exist");
       return;
-    case platform::findings::FolderTrouble::kNotAFolder:
-      words.Quoted(folder).Put(" is a file, not a folder");
-      return;
+    case platform::findings::FolderTrouble::kNotAFolder: words.Quoted(folder).Put(" is a file, not a folder"); return;
     case platform::findings::FolderTrouble::kNone: break;
   }
   words.Put(platform::SystemDescription(failure.error));
@@ -327,7 +325,8 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
     // Where the system drops the spaces at the end of a name, they are not
     // the mistake.
     std::string_view path(target.path);
-    const bool endsInASpace = !path.empty() && path.back() == ' ' && platform::findings::NameLengthOnDisk(path) == path.size();
+    const bool endsInASpace =
+        !path.empty() && path.back() == ' ' && platform::findings::NameLengthOnDisk(path) == path.size();
     if (NotFound(failure) && !path.empty() && (path.front() == ' ' || endsInASpace)) {
       words.Put(endsInASpace ? "; the path ends in a space" : "; the path starts with a space");
       words.Put(", which is part of the name");

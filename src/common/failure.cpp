@@ -2,8 +2,8 @@
 
 #include "common/explanation.hpp"
 #include "platform/decimal.hpp"
-#include "platform/process.hpp"
 #include "platform/file_writer.hpp"
+#include "platform/process.hpp"
 
 namespace zelto {
 

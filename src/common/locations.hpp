@@ -16,7 +16,13 @@ namespace zelto {
 // What a file of a failure is. A bulletin and the user file are known by
 // their configured paths, the work files by their fixed names.
 enum class Subject : unsigned char {
-  kUnknown, kConfiguration, kUserFile, kAnsiBulletin, kPlainBulletin, kWorkFile, kFolder,
+  kUnknown,
+  kConfiguration,
+  kUserFile,
+  kAnsiBulletin,
+  kPlainBulletin,
+  kWorkFile,
+  kFolder,
 };
 
 // The operations of a place, one bit each.

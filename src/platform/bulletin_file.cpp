@@ -9,10 +9,10 @@
 #include "platform/decimal.hpp"
 #include "platform/deferred_signals.hpp"
 #include "platform/kernel_protections.hpp"
-#include "platform/process.hpp"
 #include "platform/left_alone.hpp"
-#include "platform/whole_writes.hpp"
+#include "platform/process.hpp"
 #include "platform/run_state.hpp"
+#include "platform/whole_writes.hpp"
 
 namespace zelto::platform {
 namespace {
@@ -93,8 +93,7 @@ void SweepEntry(const system::PathChar* name, void* context) {
   std::memcpy(left.text, sweep.final->text, sweep.folderLength * sizeof(system::PathChar));
   std::memcpy(left.text + sweep.folderLength, name, (nameLength + 1) * sizeof(system::PathChar));
   system::Facts facts;
-  if (system::call::factsAt(left.text, system::Follow::kNo, facts) != 0 || facts.kind != system::Kind::kRegular)
-    return;
+  if (system::call::factsAt(left.text, system::Follow::kNo, facts) != 0 || facts.kind != system::Kind::kRegular) return;
   system::Handle file{};
   if (system::call::open(left.text, system::Access::kRead, file) != 0) return;
   const bool abandoned = system::call::lockFile(file) == 0;
@@ -138,7 +137,8 @@ std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
 
 Outcome BulletinFile::OpenAlready(system::Handle file) {
   // Standard output sent to the user file would write it all the same.
-  if (Cause cause = left_alone::ForbiddenOpen(file, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
+  if (Cause cause = left_alone::ForbiddenOpen(file, true); cause != Cause::kNone)
+    return {kAccessDenied, Op::kCreate, cause};
   return Opened(file, true);
 }
 
@@ -158,20 +158,19 @@ Outcome BulletinFile::Replace(const char* path) {
     return OpenAlready(given);
   }
   system::Path final;
-  if (int error = kernel::FinalName(wanted.text, final))
-    return SystemFailure(error, Op::kCreate, wanted.text);
+  if (int error = kernel::FinalName(wanted.text, final)) return SystemFailure(error, Op::kCreate, wanted.text);
   system::Facts old;
   int error = system::call::factsAt(final.text, system::Follow::kYes, old);
   const bool exists = error == 0;
   if (!exists && !system::Missing(error)) return SystemFailure(error, Op::kCreate, final.text);
   if (exists) {
-    if (Cause cause = left_alone::Forbidden(old, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
+    if (Cause cause = left_alone::Forbidden(old, true); cause != Cause::kNone)
+      return {kAccessDenied, Op::kCreate, cause};
     if (old.kind != system::Kind::kRegular) return Rewrite(final);
     // Written aside or not, a bulletin that the run may not write stays as
     // it is: its protection is the sysop's word.
     bool mayReplace = true;
-    if ((error = kernel::MayWrite(final.text, old, mayReplace)))
-      return SystemFailure(error, Op::kCreate, final.text);
+    if ((error = kernel::MayWrite(final.text, old, mayReplace))) return SystemFailure(error, Op::kCreate, final.text);
     // A new file would not be the one the other names show, nor one that
     // the run may put in the old one's place.
     if (!mayReplace || old.links > 1) return Rewrite(final);
@@ -240,7 +239,6 @@ Outcome BulletinFile::Rewrite(const system::Path& final) {
     return SystemFailure(error, Op::kCreate, final.text);
   return Opened(file, false);
 }
-
 
 BulletinFile::~BulletinFile() { Discard(); }
 

@@ -13,12 +13,12 @@ namespace zelto::platform::console {
 namespace {
 
 struct Screen {
-  system::Handle console{};        // the console, when open
-  bool open = false;               // whether the run has a console to show on
-  system::ConsoleAtStart before{}; // what the system gives back of it
-  bool attributeSet = false;       // whether the run has changed the console's colours
-  std::uint8_t attribute = 0;      // the attribute set last, valid when attributeSet
-  int column = 1;                  // where the next character lands, as the PC counts it
+  system::Handle console{};         // the console, when open
+  bool open = false;                // whether the run has a console to show on
+  system::ConsoleAtStart before{};  // what the system gives back of it
+  bool attributeSet = false;        // whether the run has changed the console's colours
+  std::uint8_t attribute = 0;       // the attribute set last, valid when attributeSet
+  int column = 1;                   // where the next character lands, as the PC counts it
 
   Screen() = default;
   Screen(const Screen&) = delete;
@@ -146,7 +146,8 @@ void Suspend() {
 
 void Resume() {
   Screen* screen = OpenScreen();
-  if (screen != nullptr && screen->attributeSet) (void)system::call::consoleAttribute(screen->console, screen->attribute);
+  if (screen != nullptr && screen->attributeSet)
+    (void)system::call::consoleAttribute(screen->console, screen->attribute);
 }
 
 bool ShowsOn(int number) {

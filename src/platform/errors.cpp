@@ -15,8 +15,7 @@ bool ParentExists(const system::PathChar* path) {
   std::memcpy(parent.text, path, length * sizeof(system::PathChar));
   parent.text[length] = 0;
   system::Facts facts;
-  return system::call::factsAt(parent.text, system::Follow::kYes, facts) == 0 &&
-         facts.kind == system::Kind::kFolder;
+  return system::call::factsAt(parent.text, system::Follow::kYes, facts) == 0 && facts.kind == system::Kind::kFolder;
 }
 
 }  // namespace

@@ -32,9 +32,7 @@ void Leave(FileWriter* file) {
 
 }  // namespace
 
-FileWriter::~FileWriter() {
-  CloseQuietly();
-}
+FileWriter::~FileWriter() { CloseQuietly(); }
 
 void FileWriter::ForgetHandle() {
   Leave(this);

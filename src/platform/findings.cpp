@@ -12,8 +12,7 @@ BlockedFolder FindBlockedFolder(int error, const char* path) {
   const system::PathChar* text = native.text;
   // Each folder named on the way, from the first: "a", then "a/b", and so on.
   for (std::size_t end = 1; text[end] != 0; ++end) {
-    if (!system::IsSeparator(text[end]) || system::IsSeparator(text[end - 1]) || system::EndsDrive(text, end))
-      continue;
+    if (!system::IsSeparator(text[end]) || system::IsSeparator(text[end - 1]) || system::EndsDrive(text, end)) continue;
     system::Path prefix;
     std::memcpy(prefix.text, text, end * sizeof(system::PathChar));
     prefix.text[end] = 0;
@@ -120,7 +119,8 @@ bool BareLineFeed(const char* text, std::size_t at) { return text[at] == '\n' &&
 // not fit with its CRs stays as it is.
 std::size_t WithCrLf(char* text, std::size_t length, std::size_t capacity) {
   std::size_t feeds = 0;
-  for (std::size_t at = 0; at < length; ++at) if (BareLineFeed(text, at)) ++feeds;
+  for (std::size_t at = 0; at < length; ++at)
+    if (BareLineFeed(text, at)) ++feeds;
   if (feeds == 0 || feeds > capacity - length) return length;
   // From the end, so that what is moved has been looked at.
   std::size_t to = length + feeds;

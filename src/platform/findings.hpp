@@ -50,17 +50,17 @@ enum class Refusal : unsigned char {
   kUnknown,
   kOwnerAndMode,  // account, owner, mode; group when the mode lets it write
   kReadOnlyAttribute,
-  kHeldOpen,      // open in another program that lets nobody else write it
-  kPermissions,   // the file's permissions keep `account` out
+  kHeldOpen,     // open in another program that lets nobody else write it
+  kPermissions,  // the file's permissions keep `account` out
 };
 struct Refused {
   Refusal kind = Refusal::kUnknown;
   bool ofFolder = false;     // the facts are of the folder, `folder`
   std::string_view account;  // the run's, "user 1001" when it has no name
   std::string_view owner;
-  std::string_view group;    // empty unless the mode lets the group write
-  std::string_view folder;   // as in the path; empty for the current folder
-  unsigned mode = 0;         // the permission bits
+  std::string_view group;   // empty unless the mode lets the group write
+  std::string_view folder;  // as in the path; empty for the current folder
+  unsigned mode = 0;        // the permission bits
 };
 // The names are kept in `buffer`, which must outlive the answer.
 Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size);

@@ -15,7 +15,8 @@ Outcome SyncFolder(const char* path) {
 Outcome DeleteFile(const char* path) {
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kDelete);
-  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone) return {kAccessDenied, Op::kDelete, cause};
+  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone)
+    return {kAccessDenied, Op::kDelete, cause};
   if (int error = system::call::remove(native.text)) return SystemFailure(error, Op::kDelete, native.text);
   return Outcome::Ok();
 }

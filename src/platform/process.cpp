@@ -3,8 +3,8 @@
 #include "platform/console.hpp"
 #include "platform/ending.hpp"
 #include "platform/errors.hpp"
-#include "platform/left_alone.hpp"
 #include "platform/file_writer.hpp"
+#include "platform/left_alone.hpp"
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
 #include "platform/whole_writes.hpp"
@@ -49,10 +49,8 @@ void OnEnd(const system::Event& event) {
 // The terminal's stop key: the terminal gets its own colours back while the
 // run is stopped, and the run's colours again when it goes on.
 void OnStop(bool stopping) {
-  if (stopping)
-    console::Suspend();
-  else
-    console::Resume();
+  if (stopping) console::Suspend();
+  else console::Resume();
 }
 
 constexpr system::Events kEvents = {OnEnd, OnStop};

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/process.hpp"
 #include "platform/left_alone.hpp"
+#include "platform/process.hpp"
 
 namespace zelto::platform {
 

@@ -61,8 +61,7 @@ std::size_t Length(const system::PathChar* text) {
 // or to the disk.
 bool ReadableButNotWritable(const char* path) {
   system::Path native;
-  if (path[0] == '\0' || !system::ToPath(path, native) ||
-      system::call::allows(native.text, system::Right::kRead) != 0)
+  if (path[0] == '\0' || !system::ToPath(path, native) || system::call::allows(native.text, system::Right::kRead) != 0)
     return false;
   system::Facts facts;
   if (system::call::factsAt(native.text, system::Follow::kYes, facts) == 0 && facts.readOnly) return true;

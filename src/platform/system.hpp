@@ -27,12 +27,12 @@ enum class Kind : unsigned char {
   kOther,    // a device, a terminal: written and read as it is
   kRegular,  // a file on a disk
   kFolder,
-  kStream,   // a pipe or a socket: no size, at its end when drained
+  kStream,  // a pipe or a socket: no size, at its end when drained
 };
 
 struct Facts {
   Kind kind = Kind::kOther;
-  std::uint64_t size = 0;  // of a regular file; 0 for anything else
+  std::uint64_t size = 0;   // of a regular file; 0 for anything else
   std::uint64_t links = 0;  // the names the file has, 0 when not known
   Identity identity{};
   Readers readers{};
@@ -205,7 +205,6 @@ void StartProcess(bool (&streamOpen)[3]);
 
 // The run is ending: nothing may come between it and its end.
 void Finishing();
-
 
 // The callers of the table, one for each call, as the code above the table
 // makes them: call::open(path, access, file). A call that a signal cut

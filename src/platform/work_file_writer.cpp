@@ -9,7 +9,8 @@ Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
   recordLength_ = recordLength;
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
-  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
+  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone)
+    return {kAccessDenied, Op::kCreate, cause};
   // Whatever has the name goes, a planted link included, and the work file
   // is made anew where no link can lead the writes elsewhere.
   int error = system::call::remove(native.text);

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/locations.hpp"
 #include "common/census.hpp"
 #include "common/configuration.hpp"
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
-#include "platform/work_file_writer.hpp"
 #include "platform/run_state.hpp"
+#include "platform/work_file_writer.hpp"
 
 namespace zelto {
 namespace {
@@ -54,12 +54,9 @@ Field FieldAt(const unsigned char* user, std::size_t offset) {
 // 16-bit counters, so 65535 calls stay 65535.
 std::int32_t ValueOf(Category category, const unsigned char* user) {
   switch (category) {
-    case Category::kUploads:
-      return FieldAt<Int32>(user, offsetof(UserRecord, uploads)).get();
-    case Category::kCalls:
-      return FieldAt<Word16>(user, offsetof(UserRecord, calls)).get();
-    case Category::kPosts:
-      return FieldAt<Word16>(user, offsetof(UserRecord, posts)).get();
+    case Category::kUploads: return FieldAt<Int32>(user, offsetof(UserRecord, uploads)).get();
+    case Category::kCalls: return FieldAt<Word16>(user, offsetof(UserRecord, calls)).get();
+    case Category::kPosts: return FieldAt<Word16>(user, offsetof(UserRecord, posts)).get();
   }
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/locations.hpp"
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_reader.hpp"
@@ -26,7 +26,8 @@ struct Ranking {
 };
 
 constexpr Ranking kRankings[] = {
-    {Stage::kUploadRanking, "Calculating Upload Quality Points... ", work_file::kUploadStats, work_file::kUploadRanking},
+    {Stage::kUploadRanking, "Calculating Upload Quality Points... ", work_file::kUploadStats,
+     work_file::kUploadRanking},
     {Stage::kCallRanking, "Calculating Call Quality Points... ", work_file::kCallStats, work_file::kCallRanking},
     {Stage::kPostRanking, "Calculating Post Quality Points... ", work_file::kPostStats, work_file::kPostRanking},
 };

@@ -6,8 +6,8 @@
 
 #include "common/census.hpp"
 #include "common/records.hpp"
-#include "ranking/category.hpp"
 #include "platform/run_state.hpp"
+#include "ranking/category.hpp"
 
 namespace zelto {
 

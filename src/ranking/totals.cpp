@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "common/locations.hpp"
 #include "common/census.hpp"
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 #include "common/records.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
@@ -42,7 +42,8 @@ platform::PerRun<Totals> gTotals;
 char* PutNumber(char* out, std::int64_t value) {
   const bool negative = value < 0;
   if (negative) *out++ = '-';
-  return platform::PutDecimal(out, negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
+  return platform::PutDecimal(out,
+                              negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
 }
 
 void ShowProgress() {

@@ -1,11 +1,11 @@
 #include "run/run_sequence.hpp"
 
 #include "bulletin/bulletin_stage.hpp"
-#include "common/locations.hpp"
 #include "common/census.hpp"
 #include "common/configuration.hpp"
 #include "common/explanation.hpp"
 #include "common/failure.hpp"
+#include "common/locations.hpp"
 #include "platform/console.hpp"
 #include "platform/folder_lock.hpp"
 #include "ranking/extraction.hpp"

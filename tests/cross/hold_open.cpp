@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
   if (held == INVALID_HANDLE_VALUE) return 125;
   std::string command;
   for (int i = 2; i < argc; ++i) command += std::string(i > 2 ? " \"" : "\"") + argv[i] + "\"";
-  STARTUPINFOA startup {};
+  STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION child {};
+  PROCESS_INFORMATION child{};
   if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
     return 125;
   ::WaitForSingleObject(child.hProcess, INFINITE);

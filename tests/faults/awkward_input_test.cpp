@@ -77,14 +77,16 @@ const Row kRows[] = {
     {"AllZeroRecords",
      [](const fs::path& folder) { Users(folder, "@zero\n" + Line("Alice", 1, 2, 3) + "@zero\n@zero\n"); },
      Expect::kComplete, ""},
-    {"OnlyAllZeroRecords", [](const fs::path& folder) { Users(folder, "@zero\n@zero\n@zero\n"); }, Expect::kComplete, ""},
+    {"OnlyAllZeroRecords", [](const fs::path& folder) { Users(folder, "@zero\n@zero\n@zero\n"); }, Expect::kComplete,
+     ""},
     {"AllOnesRecords",
      [](const fs::path& folder) { Users(folder, "@ones\n" + Line("Alice", 1, 2, 3) + "@ones\n@ones\n"); },
      Expect::kComplete, ""},
     {"UploadsAtBothLimits",
      [](const fs::path& folder) {
-       Users(folder, Line("Max", 2147483647, 1, 1) + Line("Min", -2147483648LL, 1, 1) + Line("NearMax", 2147483646, 0, 0) +
-                         Line("MinusOne", -1, 65535, 65535) + Line("Zero", 0, 0, 0) + "@header Sysop\t2147483647\t65535\t65535\n");
+       Users(folder, Line("Max", 2147483647, 1, 1) + Line("Min", -2147483648LL, 1, 1) +
+                         Line("NearMax", 2147483646, 0, 0) + Line("MinusOne", -1, 65535, 65535) +
+                         Line("Zero", 0, 0, 0) + "@header Sysop\t2147483647\t65535\t65535\n");
      },
      Expect::kComplete, ""},
     {"NoUsers", [](const fs::path& folder) { Users(folder, ""); }, Expect::kComplete, ""},
@@ -99,16 +101,18 @@ const Row kRows[] = {
     {"A100000RecordUserFile",
      [](const fs::path& folder) { WriteFile(folder / "users.dat", RandomUserFile(100000, "extreme", 6)); },
      Expect::kComplete, ""},
-    {"UserFileIsAFolder", [](const fs::path& folder) {
+    {"UserFileIsAFolder",
+     [](const fs::path& folder) {
        fs::remove(folder / "users.dat");
        fs::create_directory(folder / "users.dat");
-     }, Expect::kReport,
-     Report(5, "0002:0101")},
+     },
+     Expect::kReport, Report(5, "0002:0101")},
     {"UserFileIsAFifoWithNoWriter",
      [](const fs::path& folder) {
        fs::remove(folder / "users.dat");
-       ASSERT_EQ(::mkfifo((folder / "users.dat").c_str(), 0666), 0); }, Expect::kReport,
-     Report(100, "0002:0103")},
+       ASSERT_EQ(::mkfifo((folder / "users.dat").c_str(), 0666), 0);
+     },
+     Expect::kReport, Report(100, "0002:0103")},
     {"UserFileIsDevNull",
      [](const fs::path& folder) { WriteFile(folder / "zelto.cfg", Config("/dev/null", "ansi.txt", "plain.txt")); },
      Expect::kReport, Report(100, "0002:0103")},
@@ -120,7 +124,8 @@ const Row kRows[] = {
      [](const fs::path& folder) {
        std::string bytes;
        for (int round = 0; round < 4; ++round)
-         for (unsigned byte = 0; byte < 256; ++byte) bytes += static_cast<char>((byte * 7 + static_cast<unsigned>(round)) & 0xFF);
+         for (unsigned byte = 0; byte < 256; ++byte)
+           bytes += static_cast<char>((byte * 7 + static_cast<unsigned>(round)) & 0xFF);
        WriteFile(folder / "zelto.cfg", bytes);
      },
      Expect::kEither, ""},
@@ -142,7 +147,11 @@ const Row kRows[] = {
      [](const fs::path& folder) { WriteFile(folder / "zelto.cfg", "users.dat\nansi.txt\nplain.txt\n"); },
      Expect::kReport, Report(2, "0002:0101")},
     {"ConfigEndsAtControlZ",
-     [](const fs::path& folder) { WriteFile(folder / "zelto.cfg", "users.dat\r\n\x1A" "ansi.txt\r\nplain.txt\r\n"); },
+     [](const fs::path& folder) {
+       WriteFile(folder / "zelto.cfg",
+                 "users.dat\r\n\x1A"
+                 "ansi.txt\r\nplain.txt\r\n");
+     },
      Expect::kCompleteToOutput, ""},
     {"ConfigLinesOf300Characters",
      [](const fs::path& folder) {
@@ -167,7 +176,9 @@ TEST_P(AwkwardInput, EndsWellOrWithAReport) {
   ASSERT_FALSE(ending.hung) << ending.Describe();
   ASSERT_FALSE(ending.signalled) << ending.Describe();
   std::vector<std::string> listing = Listing(scratch.path());
-  auto present = [&](const std::string& name) { return std::find(listing.begin(), listing.end(), name) != listing.end(); };
+  auto present = [&](const std::string& name) {
+    return std::find(listing.begin(), listing.end(), name) != listing.end();
+  };
   switch (row.expect) {
     case Expect::kComplete:
       EXPECT_TRUE(ending.Exited(0)) << ending.Describe();

@@ -47,7 +47,8 @@ TEST(ConcurrentRuns, ReadersSeeYesterdaysBulletinOrTonightsNeverAPart) {
       int fd = ::open((folder / "plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
       bytes.clear();
       ssize_t got = 0;
-      while (fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+      while (fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(got));
       if (fd >= 0) ::close(fd);
       ++reads;
       if (fd < 0 || got < 0 || (bytes != tonight && bytes != yesterday)) {
@@ -83,7 +84,8 @@ TEST(ConcurrentRuns, TwoRunsInOneFolderTakeTurns) {
     std::thread second([&] { endings[1] = Spawn({ZELTO_BIN, folder.path()}); });
     endings[0] = Spawn({ZELTO_BIN, folder.path()});
     second.join();
-    for (const Ending& ending : endings) EXPECT_TRUE(ending.Exited(0)) << "round " << round << ": " << ending.Describe();
+    for (const Ending& ending : endings)
+      EXPECT_TRUE(ending.Exited(0)) << "round " << round << ": " << ending.Describe();
     EXPECT_EQ(ReadFile(folder / "plain.txt"), plain) << "round " << round;
     EXPECT_EQ(ReadFile(folder / "ansi.txt"), ansi) << "round " << round;
     EXPECT_EQ(Listing(folder.path()), (std::vector<std::string>{"ansi.txt", "plain.txt", "users.dat", "zelto.cfg"}));

@@ -27,7 +27,6 @@ const std::string& SmallUsers() {
   return users;
 }
 
-
 const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
 const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
 
@@ -75,9 +74,9 @@ struct Setting {
 struct Row {
   const char* name;
   std::function<std::string(Setting&)> setup;  // returns why the row cannot run here, or ""
-  int status;          // 0: both bulletins tonight's whole; 1000 + N: ended by signal N
-  std::string report;  // the whole of standard output
-  std::function<void(Setting&)> check;  // anything more the row looks at
+  int status;                                  // 0: both bulletins tonight's whole; 1000 + N: ended by signal N
+  std::string report;                          // the whole of standard output
+  std::function<void(Setting&)> check;         // anything more the row looks at
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -121,8 +120,8 @@ std::string SignalAtBulletinClose(Setting& s, const char* signal, bool plain) {
 
 void ExpectWholeRecords(const fs::path& folder) {
   constexpr std::pair<const char*, std::size_t> kRecords[] = {
-      {"ul.dat", 41},       {"call.dat", 41},       {"post.dat", 41},   {"ulqsort.dat", 45},
-      {"calqsort.dat", 45}, {"posqsort.dat", 45},   {"totalq.dat", 53}, {"top15q.dat", 53}};
+      {"ul.dat", 41},       {"call.dat", 41},     {"post.dat", 41},   {"ulqsort.dat", 45},
+      {"calqsort.dat", 45}, {"posqsort.dat", 45}, {"totalq.dat", 53}, {"top15q.dat", 53}};
   for (const auto& [name, length] : kRecords)
     if (Exists(folder / name)) {
       EXPECT_EQ(fs::file_size(folder / name) % length, 0u) << name;
@@ -131,11 +130,18 @@ void ExpectWholeRecords(const fs::path& folder) {
 
 const Row kRows[] = {
     // The user file and zelto.cfg are only ever read, whatever names them.
-    {"PlainBulletinNamesTheUserFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "users.dat"); return ""; },
+    {"PlainBulletinNamesTheUserFile",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "users.dat");
+       return "";
+     },
      5, Report(5, "000D:0102"), nullptr},
     {"AnsiBulletinNamesTheUserFileAnotherWay",
-     [](Setting& s) { Configure(s, "users.dat", "./users.dat", "plain.txt"); return ""; }, 5, Report(5, "000E:0102"),
-     nullptr},
+     [](Setting& s) {
+       Configure(s, "users.dat", "./users.dat", "plain.txt");
+       return "";
+     },
+     5, Report(5, "000E:0102"), nullptr},
     {"PlainBulletinIsALinkToTheUserFile",
      [](Setting& s) {
        fs::create_symlink("users.dat", s.folder / "top15.txt");
@@ -145,8 +151,11 @@ const Row kRows[] = {
      },
      5, Report(5, "000D:0102"), nullptr},
     {"PlainBulletinNamesTheConfiguration",
-     [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "zelto.cfg"); return ""; }, 5, Report(5, "000D:0102"),
-     nullptr},
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "zelto.cfg");
+       return "";
+     },
+     5, Report(5, "000D:0102"), nullptr},
     // `zelto >> users.dat`: neither the report nor the words go into it.
     {"StandardOutputIsTheUserFile",
      [](Setting& s) {
@@ -192,11 +201,18 @@ const Row kRows[] = {
      },
      5, Report(5, "000A:0102"), nullptr},
     // A bulletin that names a work file would be deleted by the clean-up.
-    {"PlainBulletinNamesAWorkFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "ul.dat"); return ""; }, 5,
-     Report(5, "000D:0102"), nullptr},
+    {"PlainBulletinNamesAWorkFile",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "ul.dat");
+       return "";
+     },
+     5, Report(5, "000D:0102"), nullptr},
     {"AnsiBulletinNamesTheTopWorkFileAnotherWay",
-     [](Setting& s) { Configure(s, "users.dat", "./top15q.dat", "plain.txt"); return ""; }, 5,
-     Report(5, "000E:0102"), nullptr},
+     [](Setting& s) {
+       Configure(s, "users.dat", "./top15q.dat", "plain.txt");
+       return "";
+     },
+     5, Report(5, "000E:0102"), nullptr},
     // Links planted at work files' names are removed, never written through.
     {"SymbolicLinkPlantedAtTheTotalsFile",
      [](Setting& s) {
@@ -267,7 +283,12 @@ const Row kRows[] = {
        EXPECT_EQ(info.st_uid, kNobody);
        EXPECT_EQ(info.st_gid, kNobody);
      }},
-    {"NewBulletinGetsTheUsualMode", [](Setting& s) { fs::remove(s.folder / "plain.txt"); return ""; }, 0, "",
+    {"NewBulletinGetsTheUsualMode",
+     [](Setting& s) {
+       fs::remove(s.folder / "plain.txt");
+       return "";
+     },
+     0, "",
      [](Setting& s) {
        mode_t mask = ::umask(0);
        ::umask(mask);
@@ -298,10 +319,15 @@ const Row kRows[] = {
     // Runs that stop inside the bulletin stage leave yesterday's bulletins.
     {"FileSizeLimitMetByThePlainBulletin",
      // Every work file of ten users is below 600 bytes, the bulletins above.
-     [](Setting& s) { s.launch.fileSizeLimit = 1024; return ""; }, 101, Report(101, "000D:0104"), nullptr},
+     [](Setting& s) {
+       s.launch.fileSizeLimit = 1024;
+       return "";
+     },
+     101, Report(101, "000D:0104"), nullptr},
     {"DiskFullForThePlainBulletin",
      [](Setting& s) {
-       if (std::string why = s.disk.Mount(s.folder / "disk", "size=16k"); !why.empty()) return "it needs a disk: " + why;
+       if (std::string why = s.disk.Mount(s.folder / "disk", "size=16k"); !why.empty())
+         return "it needs a disk: " + why;
        WriteFile(s.folder / "disk" / "plain.txt", kYesterdayPlain);
        // The rest of the disk taken, so that nothing more fits.
        int fd = ::open((s.folder / "disk" / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -318,14 +344,15 @@ const Row kRows[] = {
      [](Setting& s) {
        EXPECT_EQ(Listing(s.folder / "disk"), (std::vector<std::string>{"filler", "plain.txt"}));
      }},
-    {"SigtermBeforeThePlainBulletinIsClosed",
-     [](Setting& s) { return SignalAtBulletinClose(s, "SIGTERM", true); }, 1000 + SIGTERM, "",
-     [](Setting& s) { ExpectWholeRecords(s.folder); }},
+    {"SigtermBeforeThePlainBulletinIsClosed", [](Setting& s) { return SignalAtBulletinClose(s, "SIGTERM", true); },
+     1000 + SIGTERM, "", [](Setting& s) { ExpectWholeRecords(s.folder); }},
     {"SighupBeforeTheAnsiBulletinIsClosed", [](Setting& s) { return SignalAtBulletinClose(s, "SIGHUP", false); },
      1000 + SIGHUP, "",
-     [](Setting& s) { EXPECT_EQ(ReadFile(s.folder / "plain.txt"), SmallTableBulletins().plain) << "the plain one was done"; }},
-    {"KeyboardBreakBeforeThePlainBulletinIsClosed",
-     [](Setting& s) { return SignalAtBulletinClose(s, "SIGINT", true); }, 255, "", nullptr},
+     [](Setting& s) {
+       EXPECT_EQ(ReadFile(s.folder / "plain.txt"), SmallTableBulletins().plain) << "the plain one was done";
+     }},
+    {"KeyboardBreakBeforeThePlainBulletinIsClosed", [](Setting& s) { return SignalAtBulletinClose(s, "SIGINT", true); },
+     255, "", nullptr},
     // A break leaves every record written before it on disk, whole: with
     // 2000 users the user file is read in about twelve pieces a pass, so
     // its 30th read comes in the middle of the third pass, the calls', with
@@ -372,7 +399,7 @@ TEST_P(DataSafety, LeavesWhatIsNotItsOwn) {
   WriteFile(scratch / "plain.txt", kYesterdayPlain);
   WriteFile(scratch / "ansi.txt", kYesterdayAnsi);
   Launch launch(ZELTO_BIN, scratch.path());
-  Setting s{scratch.path(), elsewhere.path(), launch, {scratch / "users.dat", scratch / "zelto.cfg"}, {},
+  Setting s{scratch.path(),        elsewhere.path(),     launch, {scratch / "users.dat", scratch / "zelto.cfg"}, {},
             scratch / "plain.txt", scratch / "ansi.txt", {}};
   std::string why = row.setup(s);
   if (HasFatalFailure()) return;
@@ -397,7 +424,7 @@ TEST_P(DataSafety, LeavesWhatIsNotItsOwn) {
     // The ANSI bulletin comes after the plain one; a run that stopped at or
     // before a bulletin's close leaves yesterday's.
     const bool plainDone = row.report.rfind("Runtime error", 0) == 0 ? row.report.find("000E:") != std::string::npos
-                                                                       : row.status == 1000 + SIGHUP;
+                                                                     : row.status == 1000 + SIGHUP;
     if (!plainDone && Exists(s.plain)) {
       EXPECT_EQ(ReadFile(s.plain), yesterdayPlain) << "plain bulletin";
     }

@@ -59,9 +59,9 @@ struct Row {
   const char* name;
   Setup setup;
   int status;
-  std::string report;  // the whole of standard output
-  std::string words;   // standard error after "zelto: ", without its line end;
-                       // {folder} stands for the folder the run is in
+  std::string report;          // the whole of standard output
+  std::string words;           // standard error after "zelto: ", without its line end;
+                               // {folder} stands for the folder the run is in
   std::set<std::string> left;  // the work files left behind
 };
 
@@ -85,7 +85,6 @@ void OpenToAnyone(Setting& s) {
 void Configure(Setting& s, const std::string& users, const std::string& ansi, const std::string& plain) {
   WriteFile(s.folder / "zelto.cfg", Config(users, ansi, plain));
 }
-
 
 // A folder whose name, with "/users.dat" after it, makes a path of 80
 // characters: the path zelto uses lacks the last "t".
@@ -129,42 +128,69 @@ const std::string kSaveAsPlainText = "\nzelto: save it as plain text (ANSI, or c
 
 const Row kRows[] = {
     // The configuration file.
-    {"ConfigMissing", [](Setting& s) { fs::remove(s.folder / "zelto.cfg"); return ""; }, 2, Report(2, "0001:0101"),
+    {"ConfigMissing",
+     [](Setting& s) {
+       fs::remove(s.folder / "zelto.cfg");
+       return "";
+     },
+     2, Report(2, "0001:0101"),
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, "
-     "\"{folder}\"", kNone},
-    {"ConfigUnreadable", [](Setting& s) { Mode(s.folder / "zelto.cfg", 0); s.launch.unprivileged = true; return ""; },
-     5, Report(5, "0001:0101"),
-     "cannot open zelto.cfg: Permission denied", kNone},
+     "\"{folder}\"",
+     kNone},
+    {"ConfigUnreadable",
+     [](Setting& s) {
+       Mode(s.folder / "zelto.cfg", 0);
+       s.launch.unprivileged = true;
+       return "";
+     },
+     5, Report(5, "0001:0101"), "cannot open zelto.cfg: Permission denied", kNone},
     {"ConfigIsAFolder",
-     [](Setting& s) { fs::remove(s.folder / "zelto.cfg"); fs::create_directory(s.folder / "zelto.cfg"); return ""; },
-     5, Report(5, "0001:0103"),
-     "cannot read zelto.cfg: Is a directory", kNone},
+     [](Setting& s) {
+       fs::remove(s.folder / "zelto.cfg");
+       fs::create_directory(s.folder / "zelto.cfg");
+       return "";
+     },
+     5, Report(5, "0001:0103"), "cannot read zelto.cfg: Is a directory", kNone},
     {"NoHandleForConfig",
      // The loader needs a free descriptor to start the program at all; with
      // standard input closed it has fd 0, which the program then fills.
      // The sanitizer runtime itself cannot start with three descriptors.
      [](Setting& s) {
-       if (kSanitized) return "the sanitizer runtime needs descriptors of its own at start-up; the ordinary build runs this row";
+       if (kSanitized)
+         return "the sanitizer runtime needs descriptors of its own at start-up; the ordinary build runs this row";
        s.launch.fileLimit = 3;
        s.launch.input = Input::kClosed;
        return "";
      },
-     4,
-     Report(4, "0001:0101"),
-     "cannot open zelto.cfg: Too many open files", kNone},
+     4, Report(4, "0001:0101"), "cannot open zelto.cfg: Too many open files", kNone},
     // The user file.
-    {"UserFileMissing", [](Setting& s) { fs::remove(s.folder / "users.dat"); return ""; }, 2, Report(2, "0002:0101"),
-     "cannot open the user file \"users.dat\": No such file or directory", kNone},
+    {"UserFileMissing",
+     [](Setting& s) {
+       fs::remove(s.folder / "users.dat");
+       return "";
+     },
+     2, Report(2, "0002:0101"), "cannot open the user file \"users.dat\": No such file or directory", kNone},
     // At the root a missing file has its folder: "/" always exists.
     {"UserFileMissingAtTheRoot",
-     [](Setting& s) { Configure(s, "/zelto-test-no-such-users.dat", "ansi.txt", "plain.txt"); return ""; }, 2,
-     Report(2, "0002:0101"), "cannot open the user file \"/zelto-test-no-such-users.dat\": No such file or directory", kNone},
-    {"UserFileFolderMissing", [](Setting& s) { Configure(s, "nowhere/users.dat", "ansi.txt", "plain.txt"); return ""; },
+     [](Setting& s) {
+       Configure(s, "/zelto-test-no-such-users.dat", "ansi.txt", "plain.txt");
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file \"/zelto-test-no-such-users.dat\": No such file or directory", kNone},
+    {"UserFileFolderMissing",
+     [](Setting& s) {
+       Configure(s, "nowhere/users.dat", "ansi.txt", "plain.txt");
+       return "";
+     },
      3, Report(3, "0002:0101"),
      "cannot open the user file \"nowhere/users.dat\": the folder \"nowhere\" does not exist", kNone},
     {"UserFilePathThroughAFile",
-     [](Setting& s) { Configure(s, "users.dat/users.dat", "ansi.txt", "plain.txt"); return ""; }, 3,
-     Report(3, "0002:0101"),
+     [](Setting& s) {
+       Configure(s, "users.dat/users.dat", "ansi.txt", "plain.txt");
+       return "";
+     },
+     3, Report(3, "0002:0101"),
      "cannot open the user file \"users.dat/users.dat\": \"users.dat\" is a file, not a folder", kNone},
     {"UserFileSymlinkLoop",
      [](Setting& s) {
@@ -172,45 +198,83 @@ const Row kRows[] = {
        Configure(s, "loop.dat", "ansi.txt", "plain.txt");
        return "";
      },
-     3, Report(3, "0002:0101"),
-     "cannot open the user file \"loop.dat\": Too many levels of symbolic links", kNone},
-    {"UserFileUnreadable", [](Setting& s) { Mode(s.folder / "users.dat", 0); s.launch.unprivileged = true; return ""; },
-     5, Report(5, "0002:0101"),
-     "cannot open the user file \"users.dat\": Permission denied", kNone},
-    {"UserFileReadOnly", [](Setting& s) { Mode(s.folder / "users.dat", 0444); s.launch.unprivileged = true; return ""; },
+     3, Report(3, "0002:0101"), "cannot open the user file \"loop.dat\": Too many levels of symbolic links", kNone},
+    {"UserFileUnreadable",
+     [](Setting& s) {
+       Mode(s.folder / "users.dat", 0);
+       s.launch.unprivileged = true;
+       return "";
+     },
+     5, Report(5, "0002:0101"), "cannot open the user file \"users.dat\": Permission denied", kNone},
+    {"UserFileReadOnly",
+     [](Setting& s) {
+       Mode(s.folder / "users.dat", 0444);
+       s.launch.unprivileged = true;
+       return "";
+     },
      5, Report(5, "0002:0101"),
      "cannot open the user file \"users.dat\": Permission denied; zelto opens the user file for reading "
-     "and writing, although it never writes it", kNone},
+     "and writing, although it never writes it",
+     kNone},
     {"UserFileIsAFolder",
-     [](Setting& s) { fs::remove(s.folder / "users.dat"); fs::create_directory(s.folder / "users.dat"); return ""; },
-     5, Report(5, "0002:0101"),
-     "cannot open the user file \"users.dat\": Is a directory", kNone},
-    {"UserFileEmpty", [](Setting& s) { WriteFile(s.folder / "users.dat", ""); return ""; }, 100, Report(100, "0002:0103"),
+     [](Setting& s) {
+       fs::remove(s.folder / "users.dat");
+       fs::create_directory(s.folder / "users.dat");
+       return "";
+     },
+     5, Report(5, "0002:0101"), "cannot open the user file \"users.dat\": Is a directory", kNone},
+    {"UserFileEmpty",
+     [](Setting& s) {
+       WriteFile(s.folder / "users.dat", "");
+       return "";
+     },
+     100, Report(100, "0002:0103"),
      "cannot read the user file \"users.dat\": it is empty; a user file starts with the two records that "
-     "the BBS keeps for itself", kNone},
-    {"UserFileOneRecord", [](Setting& s) { WriteFile(s.folder / "users.dat", SmallUsers().substr(0, 1567)); return ""; },
+     "the BBS keeps for itself",
+     kNone},
+    {"UserFileOneRecord",
+     [](Setting& s) {
+       WriteFile(s.folder / "users.dat", SmallUsers().substr(0, 1567));
+       return "";
+     },
      100, Report(100, "0002:0103"),
      "cannot read the user file \"users.dat\": it holds only one record; a user file starts with the two "
-     "records that the BBS keeps for itself", kNone},
+     "records that the BBS keeps for itself",
+     kNone},
     {"UserFileEndsInARecord",
-     [](Setting& s) { WriteFile(s.folder / "users.dat", SmallUsers() + std::string(1000, 'x')); return ""; }, 100,
-     Report(100, "0002:0103"),
+     [](Setting& s) {
+       WriteFile(s.folder / "users.dat", SmallUsers() + std::string(1000, 'x'));
+       return "";
+     },
+     100, Report(100, "0002:0103"),
      "cannot read the user file \"users.dat\": it is 19804 bytes, not a whole number of 1567-byte records", kNone},
     {"UserFileFromClosedStandardInput",
-     [](Setting& s) { Configure(s, "", "ansi.txt", "plain.txt"); s.launch.input = Input::kClosed; return ""; }, 103,
-     Report(103, "0002:0101"),
+     [](Setting& s) {
+       Configure(s, "", "ansi.txt", "plain.txt");
+       s.launch.input = Input::kClosed;
+       return "";
+     },
+     103, Report(103, "0002:0101"),
      "cannot open the user file (standard input): standard input was closed when zelto started", kNone},
-    {"UserFileFromEmptyStandardInput", [](Setting& s) { Configure(s, "", "ansi.txt", "plain.txt"); return ""; }, 100,
-     Report(100, "0002:0103"),
+    {"UserFileFromEmptyStandardInput",
+     [](Setting& s) {
+       Configure(s, "", "ansi.txt", "plain.txt");
+       return "";
+     },
+     100, Report(100, "0002:0103"),
      "cannot read the user file (standard input): standard input ends inside a record or before two "
      "records; line 1 of zelto.cfg is empty, and standard input cannot be read the four times that zelto "
-     "reads the user file", kNone},
+     "reads the user file",
+     kNone},
     // zelto.cfg saved with LF line ends is one line 1, LF and all. Without a
     // folder in the paths no file has that name (002); with one, the run
     // looks for a "folder" made of all the text before the first slash (003).
     {"ConfigWithLineFeeds",
-     [](Setting& s) { WriteFile(s.folder / "zelto.cfg", "users.dat\nansi.txt\nplain.txt\n"); return ""; }, 2,
-     Report(2, "0002:0101"),
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", "users.dat\nansi.txt\nplain.txt\n");
+       return "";
+     },
+     2, Report(2, "0002:0101"),
      "cannot open the user file \"users.dat\\nansi.txt\\nplain.txt\\n\": No such file or directory; zelto.cfg has "
      "LF line ends; its lines must end with CR LF",
      kNone},
@@ -232,11 +296,16 @@ const Row kRows[] = {
        return "";
      },
      2, Report(2, "0002:0101"),
-     "cannot open the user file \"" + kLongFolder + "/users.da\": No such file or directory; line 1 of zelto.cfg "
-     "is longer than 79 characters, and a path keeps only its first 79",
+     "cannot open the user file \"" + kLongFolder +
+         "/users.da\": No such file or directory; line 1 of zelto.cfg "
+         "is longer than 79 characters, and a path keeps only its first 79",
      kNone},
-    {"UserFileNameEndsInASpace", [](Setting& s) { Configure(s, "users.dat ", "ansi.txt", "plain.txt"); return ""; }, 2,
-     Report(2, "0002:0101"),
+    {"UserFileNameEndsInASpace",
+     [](Setting& s) {
+       Configure(s, "users.dat ", "ansi.txt", "plain.txt");
+       return "";
+     },
+     2, Report(2, "0002:0101"),
      "cannot open the user file \"users.dat \": No such file or directory; the path ends in a space, which is part "
      "of the name",
      kNone},
@@ -250,7 +319,8 @@ const Row kRows[] = {
      },
      2, Report(2, "0002:0101"),
      "cannot open the user file \"\xEF\xBB\xBFusers.dat\": No such file or directory\nzelto: zelto.cfg was saved as "
-     "UTF-8 with BOM, whose bytes begin line 1;" + kSaveAsPlainText,
+     "UTF-8 with BOM, whose bytes begin line 1;" +
+         kSaveAsPlainText,
      kNone},
     {"ConfigSavedAsUtf16Le",
      [](Setting& s) {
@@ -259,7 +329,8 @@ const Row kRows[] = {
      },
      2, Report(2, "0002:0101"),
      "cannot open the user file \"\xFF\xFEu\": No such file or directory\nzelto: zelto.cfg was saved as UTF-16 LE, "
-     "whose NUL bytes cut the path short;" + kSaveAsPlainText,
+     "whose NUL bytes cut the path short;" +
+         kSaveAsPlainText,
      kNone},
     {"ConfigSavedAsUtf16Be",
      [](Setting& s) {
@@ -268,42 +339,68 @@ const Row kRows[] = {
      },
      2, Report(2, "0002:0101"),
      "cannot open the user file \"\xFE\xFF\": No such file or directory\nzelto: zelto.cfg was saved as UTF-16 BE, "
-     "whose NUL bytes cut the path short;" + kSaveAsPlainText,
+     "whose NUL bytes cut the path short;" +
+         kSaveAsPlainText,
      kNone},
     // zelto.cfg under a name that is not quite its own.
     {"ConfigNamedInCapitals",
-     [](Setting& s) { fs::rename(s.folder / "zelto.cfg", s.folder / "ZELTO.CFG"); return ""; }, 2,
-     Report(2, "0001:0101"),
+     [](Setting& s) {
+       fs::rename(s.folder / "zelto.cfg", s.folder / "ZELTO.CFG");
+       return "";
+     },
+     2, Report(2, "0001:0101"),
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, "
      "\"{folder}\"\nzelto: \"ZELTO.CFG\" is here; rename it zelto.cfg, all in lower case",
      kNone},
     {"ConfigWithAHiddenTxt",
-     [](Setting& s) { fs::rename(s.folder / "zelto.cfg", s.folder / "zelto.cfg.txt"); return ""; }, 2,
-     Report(2, "0001:0101"),
+     [](Setting& s) {
+       fs::rename(s.folder / "zelto.cfg", s.folder / "zelto.cfg.txt");
+       return "";
+     },
+     2, Report(2, "0001:0101"),
      "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current folder, "
      "\"{folder}\"\nzelto: \"zelto.cfg.txt\" is here (Windows hides \".txt\"); rename it zelto.cfg",
      kNone},
     // A complete run whose bulletin has a name that is likely not the one
     // meant: the run as it is, and a note on standard error.
-    {"PlainBulletinNameEndsInASpace", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "plain.txt "); return ""; },
+    {"PlainBulletinNameEndsInASpace",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "plain.txt ");
+       return "";
+     },
      0, "", "note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"plain.txt \"", kNone},
     {"AnsiBulletinNameStartsWithASpace",
-     [](Setting& s) { Configure(s, "users.dat", " ansi.txt", "plain.txt"); return ""; }, 0, "",
-     "note: line 2 of zelto.cfg starts with a space; the ANSI bulletin was written as \" ansi.txt\"", kNone},
+     [](Setting& s) {
+       Configure(s, "users.dat", " ansi.txt", "plain.txt");
+       return "";
+     },
+     0, "", "note: line 2 of zelto.cfg starts with a space; the ANSI bulletin was written as \" ansi.txt\"", kNone},
     {"BothBulletinNamesWithSpaces",
-     [](Setting& s) { Configure(s, "users.dat", " ansi.txt ", "plain.txt "); return ""; }, 0, "",
+     [](Setting& s) {
+       Configure(s, "users.dat", " ansi.txt ", "plain.txt ");
+       return "";
+     },
+     0, "",
      "note: line 2 of zelto.cfg starts and ends with a space; the ANSI bulletin was written as \" ansi.txt \"\n"
      "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"plain.txt \"",
      kNone},
     {"PlainBulletinPathCutAt79",
-     [](Setting& s) { Configure(s, "users.dat", "ansi.txt", std::string(85, 'p')); return ""; }, 0, "",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", std::string(85, 'p'));
+       return "";
+     },
+     0, "",
      "note: line 3 of zelto.cfg is longer than 79 characters; the plain bulletin was written as \"" +
          std::string(79, 'p') + "\"",
      kNone},
     // Spaces inside a name, and a user file found under a name with one at
     // its end, are what the sysop wrote: no note.
     {"BulletinNamesWithSpacesInside",
-     [](Setting& s) { Configure(s, "users.dat", "top 15.ans", "top 15.txt"); return ""; }, 0, "", "", kNone},
+     [](Setting& s) {
+       Configure(s, "users.dat", "top 15.ans", "top 15.txt");
+       return "";
+     },
+     0, "", "", kNone},
     {"UserFileFoundWithASpaceAtItsEnd",
      [](Setting& s) {
        fs::rename(s.folder / "users.dat", s.folder / "users.dat ");
@@ -314,20 +411,34 @@ const Row kRows[] = {
     // The work files.
     // Standard input, output and error, the folder's lock, the user file: the
     // first work file finds no handle.
-    {"NoHandleForTheFirstWorkFile", [](Setting& s) { s.launch.fileLimit = 5; return ""; }, 4, Report(4, "0003:0102"),
-     "cannot create the work file \"ul.dat\": Too many open files", kNone},
+    {"NoHandleForTheFirstWorkFile",
+     [](Setting& s) {
+       s.launch.fileLimit = 5;
+       return "";
+     },
+     4, Report(4, "0003:0102"), "cannot create the work file \"ul.dat\": Too many open files", kNone},
     {"WorkFolderNotWritable",
      [](Setting& s) {
        OpenToAnyone(s);
        Mode(s.folder, 0555);
        return "";
      },
-     5, Report(5, "0003:0102"),
-     "cannot create the work file \"ul.dat\": Permission denied", kNone},
-    {"WorkFileIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "ul.dat"); return ""; }, 5,
+     5, Report(5, "0003:0102"), "cannot create the work file \"ul.dat\": Permission denied", kNone},
+    {"WorkFileIsAFolder",
+     [](Setting& s) {
+       fs::create_directory(s.folder / "ul.dat");
+       return "";
+     },
+     5,
      Report(5, "0003:0102"),
-     "cannot create the work file \"ul.dat\": Is a directory", {"ul.dat"}},
-    {"TotalsFileIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "totalq.dat"); return ""; }, 5,
+     "cannot create the work file \"ul.dat\": Is a directory",
+     {"ul.dat"}},
+    {"TotalsFileIsAFolder",
+     [](Setting& s) {
+       fs::create_directory(s.folder / "totalq.dat");
+       return "";
+     },
+     5,
      Report(5, "000A:0102"),
      "cannot create the work file \"totalq.dat\": Is a directory",
      {"ul.dat", "call.dat", "post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat"}},
@@ -345,32 +456,56 @@ const Row kRows[] = {
      [](Setting& s) {
        // 2000 users make an "ul.dat" of 82000 bytes, more than the disk holds.
        fs::path disk = s.folder / "disk";
-       if (std::string why = s.disk.Mount(disk, "size=64k"); !why.empty()) return "it needs a small disk of its own: " + why;
+       if (std::string why = s.disk.Mount(disk, "size=64k"); !why.empty())
+         return "it needs a small disk of its own: " + why;
        WriteFile(s.folder / "users.dat", RandomUserFile(2000, "realistic", 7));
        WriteFile(disk / "zelto.cfg", Config((s.folder / "users.dat").string(), "ansi.txt", "plain.txt"));
        s.launch.directory = disk;
        return std::string();
      },
-     101, Report(101, "0003:0104"),
-     "cannot write the work file \"ul.dat\": No space left on device", {"ul.dat"}},
+     101,
+     Report(101, "0003:0104"),
+     "cannot write the work file \"ul.dat\": No space left on device",
+     {"ul.dat"}},
     // The bulletins.
-    {"PlainBulletinFolderMissing", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "nowhere/plain.txt"); return ""; },
+    {"PlainBulletinFolderMissing",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "nowhere/plain.txt");
+       return "";
+     },
      3, Report(3, "000D:0102"),
      "cannot create the plain bulletin \"nowhere/plain.txt\": the folder \"nowhere\" does not exist", kAllWorkFiles},
     {"PlainBulletinPathThroughAFile",
-     [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "users.dat/plain.txt"); return ""; }, 3,
-     Report(3, "000D:0102"),
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "users.dat/plain.txt");
+       return "";
+     },
+     3, Report(3, "000D:0102"),
      "cannot create the plain bulletin \"users.dat/plain.txt\": \"users.dat\" is a file, not a folder", kAllWorkFiles},
     {"PlainBulletinALinkToItself",
-     [](Setting& s) { fs::create_symlink("plain.txt", s.folder / "plain.txt"); return ""; }, 3,
-     Report(3, "000D:0102"), "cannot create the plain bulletin \"plain.txt\": Too many levels of symbolic links", kAllWorkFiles},
-    {"PlainBulletinIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "plain.txt"); return ""; }, 5,
-     Report(5, "000D:0102"),
-     "cannot create the plain bulletin \"plain.txt\": Is a directory", kAllWorkFiles},
-    {"AnsiBulletinIsAFolder", [](Setting& s) { fs::create_directory(s.folder / "ansi.txt"); return ""; }, 5,
-     Report(5, "000E:0102"),
-     "cannot create the ANSI bulletin \"ansi.txt\": Is a directory", kAllWorkFiles},
-    {"AnsiBulletinFolderMissing", [](Setting& s) { Configure(s, "users.dat", "nowhere/ansi.txt", "plain.txt"); return ""; },
+     [](Setting& s) {
+       fs::create_symlink("plain.txt", s.folder / "plain.txt");
+       return "";
+     },
+     3, Report(3, "000D:0102"), "cannot create the plain bulletin \"plain.txt\": Too many levels of symbolic links",
+     kAllWorkFiles},
+    {"PlainBulletinIsAFolder",
+     [](Setting& s) {
+       fs::create_directory(s.folder / "plain.txt");
+       return "";
+     },
+     5, Report(5, "000D:0102"), "cannot create the plain bulletin \"plain.txt\": Is a directory", kAllWorkFiles},
+    {"AnsiBulletinIsAFolder",
+     [](Setting& s) {
+       fs::create_directory(s.folder / "ansi.txt");
+       return "";
+     },
+     5, Report(5, "000E:0102"), "cannot create the ANSI bulletin \"ansi.txt\": Is a directory", kAllWorkFiles},
+    {"AnsiBulletinFolderMissing",
+     [](Setting& s) {
+       Configure(s, "users.dat", "nowhere/ansi.txt", "plain.txt");
+       return "";
+     },
      3, Report(3, "000E:0102"),
      "cannot create the ANSI bulletin \"nowhere/ansi.txt\": the folder \"nowhere\" does not exist", kAllWorkFiles},
     {"PlainBulletinReadOnly",
@@ -410,19 +545,27 @@ const Row kRows[] = {
      "cannot create the plain bulletin \"bulletins/plain.txt\": Permission denied\nzelto: zelto runs as " +
          RunAccount() + "; the folder \"bulletins\" belongs to " + FileOwner() + ", mode 0555",
      kAllWorkFiles},
-    {"PlainBulletinOnAFullDevice", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "/dev/full"); return ""; }, 101,
-     Report(101, "000D:0104"),
-     "cannot write the plain bulletin \"/dev/full\": No space left on device", kAllWorkFiles},
-    {"AnsiBulletinOnAFullDevice", [](Setting& s) { Configure(s, "users.dat", "/dev/full", "plain.txt"); return ""; }, 101,
-     Report(101, "000E:0104"),
-     "cannot write the ANSI bulletin \"/dev/full\": No space left on device", kAllWorkFiles},
+    {"PlainBulletinOnAFullDevice",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "/dev/full");
+       return "";
+     },
+     101, Report(101, "000D:0104"), "cannot write the plain bulletin \"/dev/full\": No space left on device",
+     kAllWorkFiles},
+    {"AnsiBulletinOnAFullDevice",
+     [](Setting& s) {
+       Configure(s, "users.dat", "/dev/full", "plain.txt");
+       return "";
+     },
+     101, Report(101, "000E:0104"), "cannot write the ANSI bulletin \"/dev/full\": No space left on device",
+     kAllWorkFiles},
     {"PlainBulletinAFifoWithNoReader",
      [](Setting& s) {
        if (::mkfifo((s.folder / "plain.txt").c_str(), 0666) != 0) return std::string("mkfifo failed");
        return std::string();
      },
-     152, Report(152, "000D:0102"),
-     "cannot create the plain bulletin \"plain.txt\": No such device or address", kAllWorkFiles},
+     152, Report(152, "000D:0102"), "cannot create the plain bulletin \"plain.txt\": No such device or address",
+     kAllWorkFiles},
     {"PlainBulletinOnAReadOnlyDisk",
      [](Setting& s) {
        if (std::string why = s.disk.Mount(s.folder / "disk", "size=64k"); !why.empty())
@@ -432,19 +575,31 @@ const Row kRows[] = {
        Configure(s, "users.dat", "ansi.txt", "disk/plain.txt");
        return std::string();
      },
-     150, Report(150, "000D:0102"),
-     "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system", kAllWorkFiles},
+     150, Report(150, "000D:0102"), "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system",
+     kAllWorkFiles},
     // The two files zelto only reads, and the work files, named as bulletins
     // or reached by a work file's name.
-    {"PlainBulletinIsTheUserFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "./users.dat"); return ""; },
+    {"PlainBulletinIsTheUserFile",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "./users.dat");
+       return "";
+     },
      5, Report(5, "000D:0102"),
      "cannot create the plain bulletin \"./users.dat\": it is the user file \"users.dat\"; zelto never writes it",
      kAllWorkFiles},
-    {"AnsiBulletinIsTheConfiguration", [](Setting& s) { Configure(s, "users.dat", "zelto.cfg", "plain.txt"); return ""; },
+    {"AnsiBulletinIsTheConfiguration",
+     [](Setting& s) {
+       Configure(s, "users.dat", "zelto.cfg", "plain.txt");
+       return "";
+     },
      5, Report(5, "000E:0102"), "cannot create the ANSI bulletin \"zelto.cfg\": it is zelto.cfg; zelto never writes it",
      kAllWorkFiles},
-    {"PlainBulletinNamesAWorkFile", [](Setting& s) { Configure(s, "users.dat", "ansi.txt", "ul.dat"); return ""; }, 5,
-     Report(5, "000D:0102"),
+    {"PlainBulletinNamesAWorkFile",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "ul.dat");
+       return "";
+     },
+     5, Report(5, "000D:0102"),
      "cannot create the plain bulletin \"ul.dat\": it names a work file of zelto's, which the run deletes at its end",
      kAllWorkFiles},
     {"UserFileNamedLikeAWorkFile",
@@ -453,26 +608,43 @@ const Row kRows[] = {
        Configure(s, "ul.dat", "ansi.txt", "plain.txt");
        return "";
      },
-     5, Report(5, "0003:0102"), "cannot create the work file \"ul.dat\": it is the user file \"ul.dat\"; zelto never writes it",
+     5,
+     Report(5, "0003:0102"),
+     "cannot create the work file \"ul.dat\": it is the user file \"ul.dat\"; zelto never writes it",
      {"ul.dat"}},
     // Standard output.
     {"PlainBulletinToClosedStandardOutput",
-     [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosed; return ""; }, 103, "",
-     "cannot create the plain bulletin (standard output): standard output was closed when zelto started",
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "");
+       s.launch.output = Output::kClosed;
+       return "";
+     },
+     103, "", "cannot create the plain bulletin (standard output): standard output was closed when zelto started",
      kAllWorkFiles},
     {"PlainBulletinToAPipeNobodyReads",
      // A broken pipe is the operating system's own number, EPIPE 32; the
      // report itself cannot reach anyone.
-     [](Setting& s) { Configure(s, "users.dat", "ansi.txt", ""); s.launch.output = Output::kClosedPipe; return ""; }, 32,
-     "",
-     "cannot write the plain bulletin (standard output): Broken pipe", kAllWorkFiles},
+     [](Setting& s) {
+       Configure(s, "users.dat", "ansi.txt", "");
+       s.launch.output = Output::kClosedPipe;
+       return "";
+     },
+     32, "", "cannot write the plain bulletin (standard output): Broken pipe", kAllWorkFiles},
     // Standard error that cannot take the words changes nothing else.
     {"WordsToClosedStandardError",
-     [](Setting& s) { fs::remove(s.folder / "users.dat"); s.launch.error = Output::kClosed; return ""; }, 2,
-     Report(2, "0002:0101"), "", kNone},
+     [](Setting& s) {
+       fs::remove(s.folder / "users.dat");
+       s.launch.error = Output::kClosed;
+       return "";
+     },
+     2, Report(2, "0002:0101"), "", kNone},
     {"WordsToAPipeNobodyReads",
-     [](Setting& s) { fs::remove(s.folder / "users.dat"); s.launch.error = Output::kClosedPipe; return ""; }, 2,
-     Report(2, "0002:0101"), "", kNone},
+     [](Setting& s) {
+       fs::remove(s.folder / "users.dat");
+       s.launch.error = Output::kClosedPipe;
+       return "";
+     },
+     2, Report(2, "0002:0101"), "", kNone},
     // A folder its user may enter and write in but not list, as a drop box:
     // locked through zelto.cfg like any other, and run.
     {"FolderNotListable",
@@ -499,12 +671,20 @@ const Row kRows[] = {
     // The clean-up, through the failure seam: a work file gone before its
     // deletion.
     {"FirstWorkFileMissingAtCleanUp",
-     [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back(CleanUpDeletionFails(1)); return ""; },
-     2, Report(2, "000F:0107"),
-     "cannot delete the work file \"ul.dat\": No such file or directory", kAllWorkFiles},
+     [](Setting& s) {
+       s.launch.program = ZELTO_FAULTY;
+       s.launch.environment.push_back(CleanUpDeletionFails(1));
+       return "";
+     },
+     2, Report(2, "000F:0107"), "cannot delete the work file \"ul.dat\": No such file or directory", kAllWorkFiles},
     {"ThirdWorkFileMissingAtCleanUp",
-     [](Setting& s) { s.launch.program = ZELTO_FAULTY; s.launch.environment.push_back(CleanUpDeletionFails(3)); return ""; },
-     2, Report(2, "000F:0307"),
+     [](Setting& s) {
+       s.launch.program = ZELTO_FAULTY;
+       s.launch.environment.push_back(CleanUpDeletionFails(3));
+       return "";
+     },
+     2,
+     Report(2, "000F:0307"),
      "cannot delete the work file \"post.dat\": No such file or directory",
      {"post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat", "top15q.dat"}},
 };

@@ -26,9 +26,8 @@ struct Kind {
   int number;
 };
 constexpr Kind kEio = {"EIO", 162};
-constexpr Kind kOthers[] = {{"ENOENT", 2},   {"EACCES", 5},  {"EPERM", 5},  {"EMFILE", 4},  {"ENOSPC", 101},
-                            {"EROFS", 150},  {"ENOTDIR", 3}, {"EBADF", 103}, {"ENXIO", 152}};
-
+constexpr Kind kOthers[] = {{"ENOENT", 2},  {"EACCES", 5},  {"EPERM", 5},   {"EMFILE", 4}, {"ENOSPC", 101},
+                            {"EROFS", 150}, {"ENOTDIR", 3}, {"EBADF", 103}, {"ENXIO", 152}};
 
 // A file the run makes: where it is created, where it is written, where
 // the clean-up deletes it (0 for a bulletin) and its record length (0 for
@@ -106,7 +105,8 @@ class Fixture {
       FileState state{bytes.size(), false, false, bytes == Yesterday(name)};
       auto reference = reference_.find(name);
       if (reference != reference_.end()) {
-        state.prefix = reference->second.compare(0, bytes.size(), bytes) == 0 && bytes.size() <= reference->second.size();
+        state.prefix =
+            reference->second.compare(0, bytes.size(), bytes) == 0 && bytes.size() <= reference->second.size();
         state.whole = reference->second == bytes;
       }
       outcome.files[name] = state;
@@ -273,8 +273,9 @@ TEST(FaultInjection, EveryCallFailsCleanly) {
 
   std::vector<std::string> problems;
   auto problem = [&](const Outcome& outcome, const std::string& what) {
-    problems.push_back("ZELTO_FAULT_CALL=" + outcome.fault + " (" + calls[points[static_cast<std::size_t>(&outcome - outcomes.data())] - 1].name +
-                       "): " + what + " (" + outcome.ending.Describe() + ")");
+    problems.push_back("ZELTO_FAULT_CALL=" + outcome.fault + " (" +
+                       calls[points[static_cast<std::size_t>(&outcome - outcomes.data())] - 1].name + "): " + what +
+                       " (" + outcome.ending.Describe() + ")");
   };
   std::map<std::size_t, Location> at;
   std::size_t stopped = 0;
@@ -293,7 +294,8 @@ TEST(FaultInjection, EveryCallFailsCleanly) {
         left.insert(name);
         if (!state.whole) problem(outcome, name + " is not tonight's whole after a complete run");
       }
-      if (left != std::set<std::string>{"ansi.txt", "plain.txt"}) problem(outcome, "a complete run left more than its bulletins");
+      if (left != std::set<std::string>{"ansi.txt", "plain.txt"})
+        problem(outcome, "a complete run left more than its bulletins");
       continue;
     }
     ++stopped;
@@ -305,17 +307,17 @@ TEST(FaultInjection, EveryCallFailsCleanly) {
     const ParsedReport& report = *outcome.report;
     if (report.number != outcome.ending.status) problem(outcome, "reported number is not the exit status");
     if (report.op < 1 || report.op > 8) problem(outcome, "operation nibble out of range");
-    const bool numbered = report.number == kinds[i].number ||
-                          (std::string(kinds[i].name) == "ENOENT" && report.number == 3);
-    if (!numbered) problem(outcome, "number " + std::to_string(report.number) + ", want " + std::to_string(kinds[i].number));
+    const bool numbered =
+        report.number == kinds[i].number || (std::string(kinds[i].name) == "ENOENT" && report.number == 3);
+    if (!numbered)
+      problem(outcome, "number " + std::to_string(report.number) + ", want " + std::to_string(kinds[i].number));
     const std::string& err = outcome.ending.err;
     if (err.rfind("zelto: cannot ", 0) != 0 || err.find('\n') != err.size() - 1)
       problem(outcome, "standard error is not one line starting \"zelto: cannot \"");
     // 2. One location for each call, whichever error it gave.
     const Location here{report.stage, report.file, report.op};
     auto known = at.find(n);
-    if (known == at.end())
-      at[n] = here;
+    if (known == at.end()) at[n] = here;
     else if (!(known->second == here))
       problem(outcome, "location " + Show(here) + " differs from " + Show(known->second) + " for the same call");
     // 3. The folder: the files made so far and not yet deleted, each as far
@@ -338,15 +340,18 @@ TEST(FaultInjection, EveryCallFailsCleanly) {
       const FileState& state = file->second;
       const Plan& plan = plans[made.name];
       if (made.record == 0) {
-        if (n > plan.inPlace && !state.whole) problem(outcome, std::string(made.name) + " was put in place but is not tonight's whole");
+        if (n > plan.inPlace && !state.whole)
+          problem(outcome, std::string(made.name) + " was put in place but is not tonight's whole");
         if (n <= plan.inPlace && !state.yesterday) problem(outcome, std::string(made.name) + " is not yesterday's");
         continue;
       }
-      if (!state.prefix) problem(outcome, std::string(made.name) + " is not what the complete run writes, as far as it got");
+      if (!state.prefix)
+        problem(outcome, std::string(made.name) + " is not what the complete run writes, as far as it got");
       if (state.size % made.record != 0) problem(outcome, std::string(made.name) + " holds a partial record");
       bool closed = false;
       for (std::size_t before = plan.made + 1; before < n; ++before)
-        if (calls[before - 1].name == "close" && !calls[before - 1].given.empty() && calls[before - 1].given[0] == plan.handle)
+        if (calls[before - 1].name == "close" && !calls[before - 1].given.empty() &&
+            calls[before - 1].given[0] == plan.handle)
           closed = true;
       if (closed && !state.whole) problem(outcome, std::string(made.name) + " was closed but is not complete");
     }
@@ -355,7 +360,8 @@ TEST(FaultInjection, EveryCallFailsCleanly) {
   // deletion of the last work file.
   Location last{};
   for (const auto& [n, here] : at) {
-    if (here.stage < last.stage) problems.push_back("call " + std::to_string(n) + " at " + Show(here) + " went back after " + Show(last));
+    if (here.stage < last.stage)
+      problems.push_back("call " + std::to_string(n) + " at " + Show(here) + " went back after " + Show(last));
     last = here;
   }
   ASSERT_FALSE(at.empty());

@@ -32,7 +32,6 @@ const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
 const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
 const std::vector<std::string> kFinished = {"ansi.txt", "plain.txt", "users.dat", "zelto.cfg"};
 
-
 // The two kinds of BBS folder, and the file a run there locks.
 struct Kind {
   const char* name;
@@ -117,8 +116,8 @@ std::vector<Entry> Contents(const fs::path& folder) {
   entries.push_back(self);
   for (const std::string& name : Listing(folder)) {
     if (::lstat((folder / name).c_str(), &info) != 0) throw std::runtime_error("lstat " + name);
-    entries.push_back({name, ReadFile(folder / name), info.st_size, info.st_mode, info.st_ino, info.st_mtim,
-                       info.st_ctim});
+    entries.push_back(
+        {name, ReadFile(folder / name), info.st_size, info.st_mode, info.st_ino, info.st_mtim, info.st_ctim});
   }
   return entries;
 }
@@ -126,8 +125,7 @@ std::vector<Entry> Contents(const fs::path& folder) {
 // The lock a rival run holds on what a run in `board` locks.
 class Holder {
  public:
-  Holder(const Board& board, const Kind& kind)
-      : fd_(::open((board / kind.lockName).c_str(), O_RDONLY | O_CLOEXEC)) {
+  Holder(const Board& board, const Kind& kind) : fd_(::open((board / kind.lockName).c_str(), O_RDONLY | O_CLOEXEC)) {
     if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
       throw std::runtime_error(std::string("cannot lock ") + kind.lockName + ": " + std::strerror(errno));
   }

@@ -64,8 +64,9 @@ TEST(LargeUserFile, ItsTrueSizeInTheWordsOfAPartialRecord) {
   Ending run = RunZelto(large.path());
   EXPECT_TRUE(run.Exited(100)) << run.Describe();
   EXPECT_EQ(run.out, Report(100, "0002:0103"));
-  EXPECT_EQ(run.err, "zelto: cannot read the user file \"users.dat\": it is 4294967396 bytes, not a whole number of "
-                     "1567-byte records\n");
+  EXPECT_EQ(run.err,
+            "zelto: cannot read the user file \"users.dat\": it is 4294967396 bytes, not a whole number of "
+            "1567-byte records\n");
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ namespace {
 const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
 const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
 
-
 std::string Installed(std::initializer_list<const char*> places) {
   for (const char* place : places)
     if (::access(place, X_OK) == 0) return place;

@@ -95,9 +95,7 @@ TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bulletins, ReplacementOrder, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                           return p.param ? "OverYesterdays" : "New";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OverYesterdays" : "New"; });
 
 }  // namespace
 }  // namespace zelto::testing

@@ -29,7 +29,6 @@ namespace {
 
 const std::string kYesterday = "yesterday's bulletin\r\n";
 
-
 bool Root() { return ::geteuid() == 0; }
 
 ino_t Inode(const fs::path& path) {

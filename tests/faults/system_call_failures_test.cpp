@@ -75,7 +75,7 @@ bool OnlyForWords(const std::string& call) {
 // The number a sysop sees for each kind; ENOENT is 2 or, when a folder on
 // the way is missing, 3.
 const std::map<std::string, std::set<int>> kNumbers = {
-    {"ENOENT", {2, 3}}, {"EACCES", {5}},  {"EPERM", {5}},   {"EEXIST", {5}},  {"EMFILE", {4}},
+    {"ENOENT", {2, 3}}, {"EACCES", {5}},  {"EPERM", {5}},    {"EEXIST", {5}},  {"EMFILE", {4}},
     {"EIO", {162}},     {"EROFS", {150}}, {"ENOSPC", {101}}, {"EFBIG", {101}}, {"EOVERFLOW", {215}},
     {"EXDEV", {18}},    {"EBUSY", {16}},  {"ELOOP", {3}},
 };
@@ -113,7 +113,8 @@ std::set<std::string> DocumentedLocations() {
   const std::regex location("[0-9A-F]{4}:[0-9A-F]{4}");
   bool inside = false;
   for (std::string line; std::getline(page, line);) {
-    if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0) inside = line.find("Failure locations") != std::string::npos;
+    if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0)
+      inside = line.find("Failure locations") != std::string::npos;
     if (!inside || line.rfind(".B ", 0) != 0) continue;
     for (std::sregex_iterator it(line.begin(), line.end(), location), end; it != end; ++it) found.insert(it->str());
   }
@@ -190,8 +191,7 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
     // Never made in this run: a bulletin that may be written, standard
     // input, an owner the run may give, a link to follow, the words.
     const std::string call = entry.call;
-    if (call == "may-write" || call == "position" || call == "set-group" || call == "read-link" ||
-        OnlyForWords(call))
+    if (call == "may-write" || call == "position" || call == "set-group" || call == "read-link" || OnlyForWords(call))
       continue;
     EXPECT_GT(uses.count(entry.call) ? uses.at(entry.call) : 0, 0) << entry.call << " is never made";
   }
@@ -241,7 +241,8 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
       if (name.find(".zelto-") != std::string::npos) problem("left " + name + " behind");
     const std::string plain = file("plain.txt");
     const std::string ansi = file("ansi.txt");
-    if (plain != tonightPlain && plain != Yesterday("plain.txt")) problem("plain.txt is neither yesterday's nor tonight's");
+    if (plain != tonightPlain && plain != Yesterday("plain.txt"))
+      problem("plain.txt is neither yesterday's nor tonight's");
     if (ansi != tonightAnsi && ansi != Yesterday("ansi.txt")) problem("ansi.txt is neither yesterday's nor tonight's");
     if (result.ending.status == 0) {
       if (!result.ending.out.empty()) problem("a complete run wrote a report");
@@ -261,7 +262,8 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
     char location[16];
     std::snprintf(location, sizeof location, "%04X:%02X%02X", report->stage, report->file, report->op);
     if (report->number != result.ending.status) problem("the report's number is not the exit status");
-    if (!documented.count(location)) problem(std::string("stopped at ") + location + ", which the manual does not list");
+    if (!documented.count(location))
+      problem(std::string("stopped at ") + location + ", which the manual does not list");
     const CallKinds* entry = nullptr;
     for (const CallKinds& candidate : kCalls)
       if (result.call == candidate.call) entry = &candidate;

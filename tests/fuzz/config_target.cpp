@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cr = readable.find('\r', from);
     if (cr == std::string_view::npos) {
       if (readable.size() - from > zelto::kLineCapacity ? shown.size() != zelto::kLineCapacity
-                                                         : shown.size() != readable.size() - from)
+                                                        : shown.size() != readable.size() - from)
         Broken("last line cut wrong");
       from = readable.size() + 1;
       continue;

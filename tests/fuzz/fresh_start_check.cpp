@@ -148,7 +148,8 @@ void CompareRuns(const std::string& zelto, const std::string& folder, const std:
     Fail(name + ": exit status " + std::to_string(here.status) + " in process, " + std::to_string(fresh.status) +
          " in a new process");
   if (here.out != fresh.out) Fail(name + ": standard output differs from a new process's");
-  if (here.err != fresh.err) Fail(name + ": standard error \"" + here.err + "\", a new process's \"" + fresh.err + "\"");
+  if (here.err != fresh.err)
+    Fail(name + ": standard error \"" + here.err + "\", a new process's \"" + fresh.err + "\"");
   for (const auto& [file, content] : freshFiles) {
     const auto found = hereFiles.find(file);
     if (found == hereFiles.end()) Fail(name + ": \"" + file + "\" made by a new process only");
@@ -215,8 +216,9 @@ void CheckStatics() {
     if (enlisted.count(base + symbol.address) != 0) continue;
     const bool known_ = std::any_of(std::begin(kNotRenewed), std::end(kNotRenewed),
                                     [&symbol](const auto& entry) { return symbol.name == entry[0]; });
-    if (!known_) Fail("\"" + symbol.name + "\" (" + std::to_string(symbol.size) +
-                      " bytes) is static storage that the fresh start does not make anew");
+    if (!known_)
+      Fail("\"" + symbol.name + "\" (" + std::to_string(symbol.size) +
+           " bytes) is static storage that the fresh start does not make anew");
   }
   std::printf("%zu pieces of static storage, %zu of them made anew by the fresh start\n", symbols.size(),
               enlisted.size());

@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const oracle::TotalsEnding expected = oracle::TotalsAndTopFifteen(files[0], files[1], files[2]);
   if (expected.shortReadFile == 0) {
     if (ending.status != 0 || !ending.out.empty())
-      Broken("exit status " + std::to_string(ending.status) + " with \"" + ending.out + "\" where both stages complete");
+      Broken("exit status " + std::to_string(ending.status) + " with \"" + ending.out +
+             "\" where both stages complete");
     Compare(work_file::kTopFifteen, expected.topFifteen, Read(in(work_file::kTopFifteen)));
   } else {
     const std::string report = "Runtime error 100 at 000A:0" + std::to_string(expected.shortReadFile) + "03.\r\n";

@@ -64,12 +64,12 @@ enum Ending : unsigned {
 };
 
 struct Case {
-  std::string config;          // the bytes of zelto.cfg
-  std::string userPath;        // the user file as the folder holds it
+  std::string config;    // the bytes of zelto.cfg
+  std::string userPath;  // the user file as the folder holds it
   std::vector<unsigned char> userFile;
   bool userFileThere = true;
   bool userFileWhole = true;
-  std::string plainPath;       // "" for standard output
+  std::string plainPath;  // "" for standard output
   std::string ansiPath;
   unsigned plainDestination = kOwnFile;
   unsigned ansiDestination = kOwnFile;
@@ -119,8 +119,7 @@ inline Case Decode(const std::uint8_t* data, std::size_t size) {
     for (std::size_t copy = 0; copy < copies && users < kMostUsers; ++copy, ++users) {
       unsigned char record[kRecord] = {};
       record[0] = entry[kLengthAt];
-      for (std::size_t i = 0; i < 36; ++i)
-        record[1 + i] = static_cast<unsigned char>(entry[kNameAt + i % 3] + i / 3);
+      for (std::size_t i = 0; i < 36; ++i) record[1 + i] = static_cast<unsigned char>(entry[kNameAt + i % 3] + i / 3);
       if ((repeat & 0x80) != 0) {
         record[1] = static_cast<unsigned char>('A' + copy % 26);
         record[2] = static_cast<unsigned char>('a' + copy / 26 % 26);

@@ -37,9 +37,10 @@ constexpr Field kCounters[] = {kUploads, kCalls, kPosts};
 
 // Values at the edges of each field: empty, full and too long names;
 // signed limits of the uploads; the 16-bit limits of calls and posts.
-constexpr std::int64_t kEdges[] = {0, 1, 2, 15, 16, 28, 29, 30, 35, 36, 37, 255, 1023, 1024, 1025, 9999, 99999,
-                                   32767, 32768, 65535, 999999, 9999999, 10000000, 2147483647, -2147483648LL,
-                                   -1, -2, -999999, -1000000};
+constexpr std::int64_t kEdges[] = {
+    0,    1,       2,       15,    16,    28,    29,    30,     35,      36,       37,         255,           1023,
+    1024, 1025,    9999,    99999, 32767, 32768, 65535, 999999, 9999999, 10000000, 2147483647, -2147483648LL, -1,
+    -2,   -999999, -1000000};
 // Repeat bytes whose copies, alone or with a few more users, reach the
 // top table's 15 and the ranking's 1024: 14, 15 and 16 copies, 241 and
 // 1009; the same again told apart by their names.
@@ -141,8 +142,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 // The header of either input, the users of the first up to a point, then
 // those of the second from a point: the users of two boards mixed.
 extern "C" std::size_t LLVMFuzzerCustomCrossOver(const std::uint8_t* first, std::size_t firstSize,
-                                                 const std::uint8_t* second, std::size_t secondSize,
-                                                 std::uint8_t* out, std::size_t maxOutSize, unsigned int seed) {
+                                                 const std::uint8_t* second, std::size_t secondSize, std::uint8_t* out,
+                                                 std::size_t maxOutSize, unsigned int seed) {
   std::minstd_rand random(seed);
   if (firstSize < kHeader || secondSize < kHeader || maxOutSize < kHeader) return 0;
   const std::size_t firstUsers = (firstSize - kHeader) / kEntry;

@@ -39,8 +39,8 @@ inline void Prepare(const std::string& folder, const Case& c) {
 
 struct Expected {
   int status = 0;
-  std::string out;   // the bulletins sent there, then the report
-  std::string err;   // after a complete run: the notes on the bulletins' paths
+  std::string out;    // the bulletins sent there, then the report
+  std::string err;    // after a complete run: the notes on the bulletins' paths
   FolderFiles files;  // what the folder holds after the run
 };
 
@@ -58,7 +58,7 @@ inline std::string Report(int number, const char* location) {
 // The note a complete run gives on a bulletin path that is likely to name
 // another file than the sysop meant.
 inline std::string Note(int line, unsigned destination, const std::string& path, const char* bulletin) {
-  const char* what = destination == kLongLine ? "is longer than 79 characters"
+  const char* what = destination == kLongLine        ? "is longer than 79 characters"
                      : destination == kTrailingSpace ? "ends in a space"
                                                      : nullptr;
   if (what == nullptr) return "";

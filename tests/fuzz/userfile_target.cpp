@@ -60,7 +60,8 @@ bool Same(const std::string& name, const std::string& expected, const std::strin
   const std::size_t record = RecordSizeOf(name);
   if (record == 0 || expected.size() != actual.size()) return expected == actual;
   for (std::size_t at = 0; at + record <= expected.size(); at += record) {
-    const std::size_t length = static_cast<unsigned char>(expected[at]) < 36 ? static_cast<unsigned char>(expected[at]) : 36;
+    const std::size_t length =
+        static_cast<unsigned char>(expected[at]) < 36 ? static_cast<unsigned char>(expected[at]) : 36;
     if (std::memcmp(&expected[at], &actual[at], 1 + length) != 0 ||
         std::memcmp(&expected[at + 37], &actual[at + 37], record - 37) != 0)
       return false;
@@ -107,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ending.status != expected.status)
     Broken("exit status " + std::to_string(ending.status) + ", not " + std::to_string(expected.status) +
            "; standard output \"" + Shown(ending.out) + "\", standard error \"" + Shown(ending.err) + "\"");
-  if (ending.out != expected.out)
-    Broken("standard output of " + Difference(ending.out, expected.out));
+  if (ending.out != expected.out) Broken("standard output of " + Difference(ending.out, expected.out));
   if (expected.status == 0 ? ending.err != expected.err
                            : ending.err.rfind("zelto: ", 0) != 0 || ending.err.find('\n') != ending.err.size() - 1)
     Broken("standard error \"" + Shown(ending.err) + "\" after exit status " + std::to_string(ending.status));
@@ -117,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [name, bytes] : expected.files) {
     const auto found = actual.find(name);
     if (found == actual.end()) Broken("\"" + Shown(name) + "\" missing after the run");
-    if (!Same(name, bytes, found->second))
-      Broken("\"" + Shown(name) + "\" of " + Difference(found->second, bytes));
+    if (!Same(name, bytes, found->second)) Broken("\"" + Shown(name) + "\" of " + Difference(found->second, bytes));
   }
   for (const auto& [name, bytes] : actual)
     if (expected.files.count(name) == 0) Broken("\"" + Shown(name) + "\" left after the run");

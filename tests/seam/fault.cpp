@@ -51,9 +51,9 @@ using system::Events;
 using system::Facts;
 using system::Follow;
 using system::Handle;
-using system::Readers;
 using system::Path;
 using system::PathChar;
+using system::Readers;
 
 enum Call : int {
 #define ZELTO_SYSTEM_CALL(field, name, interrupted, type) k_##field,
@@ -175,10 +175,8 @@ bool SamePath(const system::PathChar* path, const char* text) {
 // A handle as a number: a descriptor as it is, a Windows handle by its value.
 template <typename Native = system::Handle>
 long long Number(Native handle) {
-  if constexpr (std::is_pointer_v<Native>)
-    return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
-  else
-    return static_cast<long long>(handle);
+  if constexpr (std::is_pointer_v<Native>) return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle));
+  else return static_cast<long long>(handle);
 }
 
 // What the trace shows of one thing a call was given: a path, a handle;
@@ -234,10 +232,8 @@ void NoteOpened(Seam& seam, const T& given, const system::PathChar* path) {
 
 template <typename T>
 const system::PathChar* PathOf(const T& given) {
-  if constexpr (std::is_same_v<T, const system::PathChar*>)
-    return given;
-  else
-    return nullptr;
+  if constexpr (std::is_same_v<T, const system::PathChar*>) return given;
+  else return nullptr;
 }
 
 std::size_t Half(std::size_t length) { return length > 1 ? length / 2 : length; }

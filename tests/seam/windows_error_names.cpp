@@ -1,8 +1,8 @@
 // The names the fault-injection build gives Windows errors and signals.
 #include <csignal>
 
-#include "seam/fault.hpp"
 #include "platform/windows/win32.hpp"
+#include "seam/fault.hpp"
 
 namespace zelto::platform::fault {
 

@@ -80,9 +80,9 @@ struct Reader {
 }  // namespace
 
 std::string Ending::Describe() const {
-  std::string text = hung ? "hung (killed by the hang guard)"
-                          : signalled ? "killed by signal " + std::to_string(status - 1000)
-                                      : "exit status " + std::to_string(status);
+  std::string text = hung        ? "hung (killed by the hang guard)"
+                     : signalled ? "killed by signal " + std::to_string(status - 1000)
+                                 : "exit status " + std::to_string(status);
   text += ", stdout " + Shown(out);
   if (!err.empty()) text += ", stderr " + Shown(err);
   return text;

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <sys/types.h>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zelto::testing {
@@ -38,13 +38,13 @@ struct Launch {
   std::vector<std::string> environment;  // NAME=VALUE, added to a minimal PATH and the sanitizers' options
   std::vector<std::string> arguments;
   Output output = Output::kPipe;
-  Output error = Output::kPipe;       // standard error; read into Ending::err with kPipe
+  Output error = Output::kPipe;  // standard error; read into Ending::err with kPipe
   Input input = Input::kDevNull;
-  int outputFd = -1;                  // with Output::kDescriptor
-  int errorFd = -1;                   // with error = Output::kDescriptor
-  int inputFd = -1;                   // with Input::kDescriptor
-  bool unprivileged = false;          // run as uid/gid 65534 with no groups
-  std::optional<unsigned> fileLimit;  // RLIMIT_NOFILE in the child
+  int outputFd = -1;                           // with Output::kDescriptor
+  int errorFd = -1;                            // with error = Output::kDescriptor
+  int inputFd = -1;                            // with Input::kDescriptor
+  bool unprivileged = false;                   // run as uid/gid 65534 with no groups
+  std::optional<unsigned> fileLimit;           // RLIMIT_NOFILE in the child
   std::optional<unsigned long> fileSizeLimit;  // soft RLIMIT_FSIZE in the child, in bytes
   std::vector<int> ignoredSignals;             // ignored in the child when the program starts
   std::function<void(pid_t)> started;          // called in the parent with the child's pid

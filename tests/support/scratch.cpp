@@ -1,11 +1,11 @@
 #include "support/scratch.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
-#include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -30,8 +30,8 @@ Scratch::Scratch(const std::string& tag) {
   std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zelto-" + tag + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
   path_ = pattern;
-  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
 }
 
 Scratch::~Scratch() {
@@ -74,7 +74,8 @@ bool Exists(const fs::path& path) { return fs::exists(path); }
 
 std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

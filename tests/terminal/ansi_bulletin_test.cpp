@@ -86,14 +86,16 @@ TEST_F(AnsiBulletin, VisibleTextIsThePlainBulletin) {
     at = end + 2;
   }
   ASSERT_EQ(lines.size(), 23u);
-  for (int row = 1; row <= 22; ++row) EXPECT_EQ(screen_.Row(row), lines[static_cast<std::size_t>(row)]) << "row " << row;
+  for (int row = 1; row <= 22; ++row)
+    EXPECT_EQ(screen_.Row(row), lines[static_cast<std::size_t>(row)]) << "row " << row;
   ExpectBlankRows(screen_, 23, kRows);
   EXPECT_EQ(screen_.Scrolled(), 0);
   if (HasFailure()) ADD_FAILURE() << screen_.Dump();
 }
 
 TEST_F(AnsiBulletin, TitleBordersAndHeadingInTheirColours) {
-  ASSERT_EQ(screen_.Span(1, 22, 57), "\u25A0\u25A0\u25A0 Top 15 All-Around Best Users \u25A0\u25A0\u25A0") << screen_.Dump();
+  ASSERT_EQ(screen_.Span(1, 22, 57), "\u25A0\u25A0\u25A0 Top 15 All-Around Best Users \u25A0\u25A0\u25A0")
+      << screen_.Dump();
   ExpectLooks({
       {1, 1, 21, kDefaultColour, false, "title indent"},
       {1, 22, 22, kRed, false, "first block"},

@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <optional>
-#include <unistd.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "fixture.hpp"
 #include "screen.hpp"
@@ -23,10 +23,10 @@ int Count(const std::string& text, const std::string& part) {
 
 struct BreakCase {
   const char* name;
-  bool typed;                   // Ctrl-C at the keyboard, or kill()
-  unsigned clearedLocalModes;   // terminal modes switched off, as by stty
-  bool outputToFile;            // standard output redirected, to be left empty
-  bool inTheBulletinStage;      // during the census, or after the second banner
+  bool typed;                  // Ctrl-C at the keyboard, or kill()
+  unsigned clearedLocalModes;  // terminal modes switched off, as by stty
+  bool outputToFile;           // standard output redirected, to be left empty
+  bool inTheBulletinStage;     // during the census, or after the second banner
 };
 
 void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
@@ -65,8 +65,8 @@ TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   if (c.inTheBulletinStage) {
     for (const ExpectedRow& expected : Transcript(20)) ExpectRow(screen, expected);
     // Nothing cleaned up.
-    for (const char* name : {"ul.dat", "call.dat", "post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat",
-                             "totalq.dat", "top15q.dat"})
+    for (const char* name :
+         {"ul.dat", "call.dat", "post.dat", "ulqsort.dat", "calqsort.dat", "posqsort.dat", "totalq.dat", "top15q.dat"})
       EXPECT_EQ(::access(work.At(name).c_str(), F_OK), 0) << name;
   } else {
     EXPECT_EQ(screen.Row(1), kPromptLine);

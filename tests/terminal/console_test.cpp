@@ -89,12 +89,12 @@ TEST_P(Progress, TotalsRowAndEveryProgressText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, Progress,
-    testing::Values(ProgressCase{"NoUsers", 0, {}},
-                    ProgressCase{"OneUser", 1, {"Users: 1 \u2219 100.0%"}},
-                    ProgressCase{"ThreeUsers", 3, {"Users: 1 \u2219 33.3%", "Users: 2 \u2219 66.7%", "Users: 3 \u2219 100.0%"}},
-                    ProgressCase{"SixteenUsers", 16, {"Users: 1 \u2219 6.3%", "Users: 2 \u2219 12.5%", "Users: 16 \u2219 100.0%"}},
-                    // More users than a ranking holds: the count stops at 1024.
-                    ProgressCase{"MoreThanARankingHolds", 1030, {"Users: 1 \u2219 0.1%", "Users: 1024 \u2219 100.0%"}}),
+    testing::Values(
+        ProgressCase{"NoUsers", 0, {}}, ProgressCase{"OneUser", 1, {"Users: 1 \u2219 100.0%"}},
+        ProgressCase{"ThreeUsers", 3, {"Users: 1 \u2219 33.3%", "Users: 2 \u2219 66.7%", "Users: 3 \u2219 100.0%"}},
+        ProgressCase{"SixteenUsers", 16, {"Users: 1 \u2219 6.3%", "Users: 2 \u2219 12.5%", "Users: 16 \u2219 100.0%"}},
+        // More users than a ranking holds: the count stops at 1024.
+        ProgressCase{"MoreThanARankingHolds", 1030, {"Users: 1 \u2219 0.1%", "Users: 1024 \u2219 100.0%"}}),
     [](const testing::TestParamInfo<ProgressCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -32,8 +32,9 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
-Prepare Run(const std::string& users, const std::string& ansi, const std::string& plain,
-            const Prepare& files = [](const Workspace&) {}) {
+Prepare Run(
+    const std::string& users, const std::string& ansi, const std::string& plain,
+    const Prepare& files = [](const Workspace&) {}) {
   return [=](const Workspace& work) {
     files(work);
     work.Config(users, ansi, plain);
@@ -139,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Runtime error 100 at 0002:0103.", 100,
                     "cannot read the user file \"users.dat\": it holds only one record; a user file starts "
                     "with the two records that the BBS keeps for itself"},
-        FailureCase{"TwoRecordsAndAPart", Run("users.dat", "top15.ans", "top15.txt", Users("@tail 100\n")),
-                    nullptr, 2, "Runtime error 100 at 0002:0103.", 100,
+        FailureCase{"TwoRecordsAndAPart", Run("users.dat", "top15.ans", "top15.txt", Users("@tail 100\n")), nullptr, 2,
+                    "Runtime error 100 at 0002:0103.", 100,
                     "cannot read the user file \"users.dat\": it is 3234 bytes, not a whole number of "
                     "1567-byte records"},
         FailureCase{"UsersAndAPartialRecord",
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Runtime error 100 at 0002:0103.", 100,
                     "cannot read the user file (standard input): standard input ends inside a record or before "
                     "two records; line 1 of zelto.cfg is empty, and standard input cannot be read the four "
-                    "times that zelto reads the user file", nullptr, false},
+                    "times that zelto reads the user file",
+                    nullptr, false},
         // In a stage: the report continues the stage's row, right after its text.
         FailureCase{"UploadDataNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
                     "1:EACCES:create:ul.dat", 5, "Getting Upload Data... Runtime error 005 at 0003:0102.", 5,
@@ -165,12 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Calculating Upload Quality Points... Sorting... Runtime error 005 at 0007:0202.", 5,
                     "cannot create the work file \"ulqsort.dat\": Permission denied"},
         FailureCase{"TotalsNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "1:EACCES:create:totalq.dat", 11, "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5,
+                    "1:EACCES:create:totalq.dat", 11,
+                    "Calculating Total Quality Points...Runtime error 005 at 000A:0102.", 5,
                     "cannot create the work file \"totalq.dat\": Permission denied"},
         FailureCase{"TotalsNotCreatedOutputRedirected", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
                     "1:EACCES:create:totalq.dat", 11, "Calculating Total Quality Points...", 5,
-                    "cannot create the work file \"totalq.dat\": Permission denied",
-                    "Runtime error 005 at 000A:0102."},
+                    "cannot create the work file \"totalq.dat\": Permission denied", "Runtime error 005 at 000A:0102."},
         // The progress shows the user whose records are read next: a read
         // that fails leaves that user's count on the screen, not the one
         // before. The ranked uploads are read whole at the first user.
@@ -178,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "1:EIO:read:ulqsort.dat", 11, "Calculating Total Quality Points... Users: 1 \u2219 5.0%", 162,
                     "cannot read the work file \"ulqsort.dat\": Input/output error", "Runtime error 162 at 000A:0203."},
         FailureCase{"TopFifteenNotCreated", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "1:EACCES:create:top15q.dat", 12, "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.",
-                    5,
+                    "1:EACCES:create:top15q.dat", 12,
+                    "Calculating Top 15 All-Around Users... Runtime error 005 at 000B:0202.", 5,
                     "cannot create the work file \"top15q.dat\": Permission denied"},
         // After the second banner: row 18, where the cursor rests.
         FailureCase{"PlainBulletinDirectoryMissing", Run("users.dat", "top15.ans", "gone/top15.txt", kTwentyUsers),

@@ -37,9 +37,7 @@ void Workspace::Config(const std::string& users, const std::string& ansi, const 
   zelto::testing::WriteConfig(path_, users, ansi, plain);
 }
 
-std::string Workspace::Explanation(const std::string& words) const {
-  return zelto::testing::Explanation(words, path_);
-}
+std::string Workspace::Explanation(const std::string& words) const { return zelto::testing::Explanation(words, path_); }
 
 Launch Workspace::Zelto(const std::string& outputFile, bool inputFromTerminal) const {
   Launch launch;

@@ -25,8 +25,7 @@ class Workspace {
   std::string Read(const std::string& name) const;
   // Runs zelto-mkusers with `arguments` and "-o name"; without arguments
   // it reads `table`.
-  void Users(const std::string& name, const std::vector<std::string>& arguments,
-             const std::string& table = "") const;
+  void Users(const std::string& name, const std::vector<std::string>& arguments, const std::string& table = "") const;
   // "zelto.cfg" of three lines.
   void Config(const std::string& users, const std::string& ansi, const std::string& plain) const;
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "fixture.hpp"
-#include "support/scratch.hpp"
 #include "screen.hpp"
+#include "support/scratch.hpp"
 #include "transcript.hpp"
 
 namespace zelto::terminal {

@@ -52,9 +52,7 @@ const VTermScreenCallbacks kCallbacks = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, CountPushedLine, nullptr,
 };
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 // Moves a descriptor above the standard three, so that putting the
 // standard streams in place cannot overwrite it.
@@ -181,9 +179,8 @@ Session::Session(Screen& screen, const Launch& launch)
     modes.c_cc[VINTR] = 0x03;
     if (::tcsetattr(slave, TCSANOW, &modes) != 0) die(5);
     int input = launch.inputFromTerminal ? slave : Lift(::open("/dev/null", O_RDONLY));
-    int output = launch.outputFile.empty()
-                     ? slave
-                     : Lift(::open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    int output =
+        launch.outputFile.empty() ? slave : Lift(::open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
     if (input < 0 || output < 0) die(6);
     if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(slave, 2) < 0) die(7);
     if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) die(8);

@@ -70,8 +70,8 @@ class Screen {
 };
 
 struct Launch {
-  std::vector<std::string> argv;  // argv[0] is the program's path
-  std::string directory;          // working directory of the program
+  std::vector<std::string> argv;         // argv[0] is the program's path
+  std::string directory;                 // working directory of the program
   std::vector<std::string> environment;  // "NAME=value" added to the test's own
   // Standard input: the terminal, or /dev/null.
   bool inputFromTerminal = true;

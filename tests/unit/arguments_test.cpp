@@ -78,8 +78,7 @@ TEST_P(Questions, AnsweredWithoutTouchingAFile) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Questions,
                          ::testing::Values(Question{"Help", {"--help"}, true}, Question{"H", {"-h"}, true},
-                                           Question{"Version", {"--version"}, false},
-                                           Question{"V", {"-V"}, false},
+                                           Question{"Version", {"--version"}, false}, Question{"V", {"-V"}, false},
                                            Question{"VersionThenMore", {"--version", "--help", "3"}, false}),
                          [](const ::testing::TestParamInfo<Question>& q) { return std::string(q.param.name); });
 

@@ -74,14 +74,15 @@ TEST_P(BulletinStructure, EveryPieceInItsPlace) {
   CheckAnsiBulletin(made.ansi, made.plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, BulletinStructure,
-    ::testing::Values(RandomCase{"Realistic40", "40", "1", "realistic"},
-                      RandomCase{"Realistic300", "300", "2", "realistic"},
-                      RandomCase{"FewerThanFifteen", "6", "3", "realistic"},
-                      RandomCase{"NoUsers", "0", "4", "realistic"}, RandomCase{"Ties", "50", "5", "ties"},
-                      RandomCase{"Extreme1", "60", "6", "extreme"}, RandomCase{"Extreme2", "200", "7", "extreme"},
-                      RandomCase{"Extreme3", "1100", "8", "extreme"}),
-    [](const ::testing::TestParamInfo<RandomCase>& p) { return p.param.label; });
+INSTANTIATE_TEST_SUITE_P(Fixtures, BulletinStructure,
+                         ::testing::Values(RandomCase{"Realistic40", "40", "1", "realistic"},
+                                           RandomCase{"Realistic300", "300", "2", "realistic"},
+                                           RandomCase{"FewerThanFifteen", "6", "3", "realistic"},
+                                           RandomCase{"NoUsers", "0", "4", "realistic"},
+                                           RandomCase{"Ties", "50", "5", "ties"},
+                                           RandomCase{"Extreme1", "60", "6", "extreme"},
+                                           RandomCase{"Extreme2", "200", "7", "extreme"},
+                                           RandomCase{"Extreme3", "1100", "8", "extreme"}),
+                         [](const ::testing::TestParamInfo<RandomCase>& p) { return p.param.label; });
 
 }  // namespace

@@ -29,10 +29,10 @@ const NameCase kNames[] = {
     {"Empty", "", std::string(29, ' ')},
     {"TrailingSpaces", "Lone Rider   ", Padded("Lone Rider")},
     {"TrailingSpacesPastTheCut", "Twenty-Seven Characters Lon     ", "Twenty-Seven Characters Lon  "},
-    {"ControlBytes", "A\\x1B[2JB\\x0DC\\x0AD\\x07E\\x00F\\x7FG\\x09H\\x1AI\\x01J",
-     Padded("A [2JB C D E F G H I J")},
+    {"ControlBytes", "A\\x1B[2JB\\x0DC\\x0AD\\x07E\\x00F\\x7FG\\x09H\\x1AI\\x01J", Padded("A [2JB C D E F G H I J")},
     {"EscapeSequenceOnly", "\\x1B[31m\\x1B[5mBlink", Padded(" [31m [5mBlink")},
-    {"HighBytes", "\\x80\\x9F\\xA0\\xB3\\xBA\\xC9\\xDB\\xE1\\xFE\\xFF", Padded("\x80\x9F\xA0\xB3\xBA\xC9\xDB\xE1\xFE\xFF")},
+    {"HighBytes", "\\x80\\x9F\\xA0\\xB3\\xBA\\xC9\\xDB\\xE1\\xFE\\xFF",
+     Padded("\x80\x9F\xA0\xB3\xBA\xC9\xDB\xE1\xFE\xFF")},
 };
 
 // One run for all the names: user i leads user i + 1 in every category, so

@@ -25,17 +25,17 @@ struct FieldCase {
 
 TEST(NumberField, Table) {
   const FieldCase cases[] = {
-      {1, 2, " 1"},                  // rank 1
+      {1, 2, " 1"},  // rank 1
       {9, 2, " 9"},
-      {15, 2, "15"},                 // rank 15
-      {0, 7, "      0"},             // an empty slot's uploads
-      {0, 5, "    0"},               // its calls and posts
-      {0, 6, "     0"},              // its total
+      {15, 2, "15"},      // rank 15
+      {0, 7, "      0"},  // an empty slot's uploads
+      {0, 5, "    0"},    // its calls and posts
+      {0, 6, "     0"},   // its total
       {-5, 7, "     -5"},
       {-1, 5, "   -1"},
       {9999999, 7, "9999999"},
       {-999999, 7, "-999999"},
-      {12345678, 7, "12345678"},     // eight digits: one column more
+      {12345678, 7, "12345678"},  // eight digits: one column more
       {-1000000, 7, "-1000000"},
       {INT32_MAX, 7, "2147483647"},
       {INT32_MIN, 7, "-2147483648"},
@@ -141,10 +141,10 @@ TEST(NumberRows, RanksAndEmptySlots) {
   }
   // The Night Owl row of the documentation, with this table's rank and name.
   const std::string& first = made.plain[5];
-  EXPECT_EQ(first.substr(46, 4), "345k");   // columns 47-50
-  EXPECT_EQ(first.substr(55, 3), "678");    // columns 56-58
-  EXPECT_EQ(first.substr(64, 2), "90");     // columns 65-66
-  EXPECT_EQ(first.substr(72, 3), "298");    // columns 73-75
+  EXPECT_EQ(first.substr(46, 4), "345k");  // columns 47-50
+  EXPECT_EQ(first.substr(55, 3), "678");   // columns 56-58
+  EXPECT_EQ(first.substr(64, 2), "90");    // columns 65-66
+  EXPECT_EQ(first.substr(72, 3), "298");   // columns 73-75
 }
 
 // The same widening through a whole run: eight-digit uploads reach the

@@ -67,7 +67,6 @@ struct ShortCase {
   const char* why;  // after "zelto: cannot read the user file "users.dat": "
 };
 
-
 void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.label; }
 
 class CensusShortFile : public ::testing::TestWithParam<ShortCase> {};
@@ -86,21 +85,21 @@ TEST_P(CensusShortFile, StopsWithShortRead) {
   EXPECT_FALSE(Exists(dir / "plain.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CensusShortFile,
-                         ::testing::Values(
-                             ShortCase{"Empty", 0,
-                                       "it is empty; a user file starts with the two records that the BBS keeps "
-                                       "for itself"},
-                             ShortCase{"OneRecord", kRecord,
-                                       "it holds only one record; a user file starts with the two records that the "
-                                       "BBS keeps for itself"},
-                             ShortCase{"OneRecordAndABit", kRecord + 1,
-                                       "it is 1568 bytes, not a whole number of 1567-byte records"},
-                             ShortCase{"TwoRecordsAnd100Bytes", 2 * kRecord + 100,
-                                       "it is 3234 bytes, not a whole number of 1567-byte records"},
-                             ShortCase{"ThreeRecordsAnd1566Bytes", 4 * kRecord - 1,
-                                       "it is 6267 bytes, not a whole number of 1567-byte records"}),
-                         [](const ::testing::TestParamInfo<ShortCase>& p) { return p.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Files, CensusShortFile,
+    ::testing::Values(ShortCase{"Empty", 0,
+                                "it is empty; a user file starts with the two records that the BBS keeps "
+                                "for itself"},
+                      ShortCase{"OneRecord", kRecord,
+                                "it holds only one record; a user file starts with the two records that the "
+                                "BBS keeps for itself"},
+                      ShortCase{"OneRecordAndABit", kRecord + 1,
+                                "it is 1568 bytes, not a whole number of 1567-byte records"},
+                      ShortCase{"TwoRecordsAnd100Bytes", 2 * kRecord + 100,
+                                "it is 3234 bytes, not a whole number of 1567-byte records"},
+                      ShortCase{"ThreeRecordsAnd1566Bytes", 4 * kRecord - 1,
+                                "it is 6267 bytes, not a whole number of 1567-byte records"}),
+    [](const ::testing::TestParamInfo<ShortCase>& p) { return p.param.label; });
 
 // The same stops in-process: the failure stop ends the process with the
 // error number as its status, and says why on standard error.
@@ -131,10 +130,9 @@ TEST_P(CensusDeathTest, EndsTheProcessWithItsNumberAndWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, CensusDeathTest,
-    ::testing::Values(DeathCase{"OneRecord", kRecord, 100,
-                                "cannot read the user file \"users.dat\": it holds only one record"},
-                      DeathCase{"NoUserFile", kNoFile, 2,
-                                "cannot open the user file \"users.dat\": No such file or directory"}),
+    ::testing::Values(
+        DeathCase{"OneRecord", kRecord, 100, "cannot read the user file \"users.dat\": it holds only one record"},
+        DeathCase{"NoUserFile", kNoFile, 2, "cannot open the user file \"users.dat\": No such file or directory"}),
     [](const ::testing::TestParamInfo<DeathCase>& p) { return p.param.label; });
 
 // An empty line 1 makes standard input the user file. Standard input cannot

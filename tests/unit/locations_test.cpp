@@ -54,7 +54,8 @@ ManualList ReadManualList() {
   bool namedYet = false;
   const std::regex italic(R"(^\.IR? +([^ ]+))");
   for (std::string line; std::getline(page, line);) {
-    if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0) inside = line.find("Failure locations") != std::string::npos;
+    if (line.rfind(".SS", 0) == 0 || line.rfind(".SH", 0) == 0)
+      inside = line.find("Failure locations") != std::string::npos;
     if (!inside) continue;
     if (line.rfind(".TP", 0) == 0) entry.clear();
     if (line.rfind(".B ", 0) == 0) {

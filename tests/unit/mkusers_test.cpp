@@ -57,7 +57,8 @@ TEST_P(Refused, WithWordsAndStatusTwoAndNoFileTouched) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Refused,
     ::testing::Values(
-        Refusal{"Negative", {"--random", "-5"},
+        Refusal{"Negative",
+                {"--random", "-5"},
                 "zelto-mkusers: --random -5: a count cannot be negative; give 0 to 10000000 users\n"},
         Refusal{"Word", {"--random", "many"}, "zelto-mkusers: --random \"many" NOT_A_COUNT},
         Refusal{"Empty", {"--random", ""}, "zelto-mkusers: --random \"" NOT_A_COUNT},
@@ -68,16 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Grouped", {"--random", "1,000"}, "zelto-mkusers: --random \"1,000" NOT_A_COUNT},
         Refusal{"OneTooMany", {"--random", "10000001"}, "zelto-mkusers: --random 10000001" TOO_MANY},
         Refusal{"FarTooMany", {"--random", "99999999999"}, "zelto-mkusers: --random 99999999999" TOO_MANY},
-        Refusal{"PastAnyInteger", {"--random", "99999999999999999999999"},
+        Refusal{"PastAnyInteger",
+                {"--random", "99999999999999999999999"},
                 "zelto-mkusers: --random 99999999999999999999999" TOO_MANY},
         Refusal{"NoCount", {"--random"}, "zelto-mkusers: missing value after --random\n"},
-        Refusal{"UnknownMix", {"--random", "5", "--mix", "random"},
+        Refusal{"UnknownMix",
+                {"--random", "5", "--mix", "random"},
                 "zelto-mkusers: --mix \"random\": not a mix; give realistic, ties or extreme\n"},
-        Refusal{"UnknownMixOfNoUsers", {"--random", "0", "--mix", "Ties"},
+        Refusal{"UnknownMixOfNoUsers",
+                {"--random", "0", "--mix", "Ties"},
                 "zelto-mkusers: --mix \"Ties\": not a mix; give realistic, ties or extreme\n"},
-        Refusal{"SeedNotANumber", {"--random", "5", "--seed", "x7"},
+        Refusal{"SeedNotANumber",
+                {"--random", "5", "--seed", "x7"},
                 "zelto-mkusers: --seed \"x7\" is not a whole number\n"},
-        Refusal{"TableAndRandom", {"--random", "5", "users.tab"},
+        Refusal{"TableAndRandom",
+                {"--random", "5", "users.tab"},
                 "zelto-mkusers: a table (users.tab) and --random: give one of them\n"},
         Refusal{"MixWithoutRandom", {"--mix", "ties"}, "zelto-mkusers: --seed and --mix go with --random N\n"},
         Refusal{"UnknownOption", {"--count", "5"}, "zelto-mkusers: unknown option --count\n"}),
@@ -195,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Made{"Realistic100000", {"--random", "100000", "--seed", "1994"}, 100000, 0xac72c0cc22053b04u},
                       Made{"Demo", {"--random", "120", "--seed", "1994"}, 120, 0x0c33238ff7199006u},
                       Made{"Ties", {"--random", "1100", "--seed", "12", "--mix", "ties"}, 1100, 0x8b5c1eeff91398beu},
-                      Made{"Extreme", {"--random", "300", "--seed", "9", "--mix", "extreme"}, 300,
-                           0xb28d99de61067469u}),
+                      Made{
+                          "Extreme", {"--random", "300", "--seed", "9", "--mix", "extreme"}, 300, 0xb28d99de61067469u}),
     [](const ::testing::TestParamInfo<Made>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -20,7 +20,7 @@ using namespace std::string_literals;
 struct Case {
   const char* name;
   std::string lines[3];  // zelto.cfg: the user file, the ANSI bulletin, the plain bulletin
-  std::string notes;          // the whole of what the notes write
+  std::string notes;     // the whole of what the notes write
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -33,34 +33,43 @@ const Case kCases[] = {
     {"ASpaceInsideTheName", {"users.dat", "top 15.ans", "my bulletins/top 15.txt"}, ""},
     // The user file was found under the name as it is: it is the sysop's.
     {"UserFileNameWithSpaces", {" users.dat ", "top15.ans", "top15.txt"}, ""},
-    {"PlainBulletinEndsInASpace", {"users.dat", "top15.ans", "top15.txt "},
+    {"PlainBulletinEndsInASpace",
+     {"users.dat", "top15.ans", "top15.txt "},
      "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"top15.txt \"\n"},
-    {"AnsiBulletinStartsWithASpace", {"users.dat", " top15.ans", "top15.txt"},
+    {"AnsiBulletinStartsWithASpace",
+     {"users.dat", " top15.ans", "top15.txt"},
      "zelto: note: line 2 of zelto.cfg starts with a space; the ANSI bulletin was written as \" top15.ans\"\n"},
-    {"AnsiBulletinStartsAndEndsWithASpace", {"users.dat", " top15.ans  ", "top15.txt"},
+    {"AnsiBulletinStartsAndEndsWithASpace",
+     {"users.dat", " top15.ans  ", "top15.txt"},
      "zelto: note: line 2 of zelto.cfg starts and ends with a space; the ANSI bulletin was written as "
      "\" top15.ans  \"\n"},
-    {"BothBulletins", {"users.dat", "top15.ans ", " top15.txt"},
+    {"BothBulletins",
+     {"users.dat", "top15.ans ", " top15.txt"},
      "zelto: note: line 2 of zelto.cfg ends in a space; the ANSI bulletin was written as \"top15.ans \"\n"
      "zelto: note: line 3 of zelto.cfg starts with a space; the plain bulletin was written as \" top15.txt\"\n"},
-    {"APathOfOnlyASpace", {"users.dat", "top15.ans", " "},
+    {"APathOfOnlyASpace",
+     {"users.dat", "top15.ans", " "},
      "zelto: note: line 3 of zelto.cfg starts and ends with a space; the plain bulletin was written as \" \"\n"},
     {"PlainBulletinOf79Characters", {"users.dat", "top15.ans", k79}, ""},
-    {"PlainBulletinOf80Characters", {"users.dat", "top15.ans", k79 + "x"},
+    {"PlainBulletinOf80Characters",
+     {"users.dat", "top15.ans", k79 + "x"},
      "zelto: note: line 3 of zelto.cfg is longer than 79 characters; the plain bulletin was written as \"" + k79 +
          "\"\n"},
     // Cut, a space or not at the cut: the length is the mistake, and the
     // name says the rest.
-    {"AnsiBulletinCutAfterASpace", {"users.dat", std::string(78, 'a') + " ansi", "top15.txt"},
+    {"AnsiBulletinCutAfterASpace",
+     {"users.dat", std::string(78, 'a') + " ansi", "top15.txt"},
      "zelto: note: line 2 of zelto.cfg is longer than 79 characters; the ANSI bulletin was written as \"" +
          std::string(78, 'a') + " \"\n"},
     // The path ends at its NUL: what comes after is never part of the name.
     {"SpaceAfterANul", {"users.dat", "top15.ans\0 "s, "top15.txt"}, ""},
     {"LongAfterANul", {"users.dat", "top15.ans", "top15.txt\0"s + std::string(90, 'x')}, ""},
-    {"SpaceBeforeANul", {"users.dat", "top15.ans", "top15.txt \0rest"s},
+    {"SpaceBeforeANul",
+     {"users.dat", "top15.ans", "top15.txt \0rest"s},
      "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"top15.txt \"\n"},
     // Control bytes in the name are shown as in C, as in the failure's words.
-    {"SpaceAndATab", {"users.dat", "top15.ans", "top\t15.txt "},
+    {"SpaceAndATab",
+     {"users.dat", "top15.ans", "top\t15.txt "},
      "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"top\\t15.txt \"\n"},
 };
 

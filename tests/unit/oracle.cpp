@@ -29,7 +29,9 @@ struct ShortRead {
   int file;
 };
 
-void Append(Bytes& file, const unsigned char* record, std::size_t size) { file.insert(file.end(), record, record + size); }
+void Append(Bytes& file, const unsigned char* record, std::size_t size) {
+  file.insert(file.end(), record, record + size);
+}
 
 struct Name {
   unsigned char bytes[kNameFieldSize] = {};  // length byte, then 36 characters
@@ -156,7 +158,8 @@ class Program {
   // Moves slots position to count - 1 one place down, the last one first,
   // so that slot count's old content is lost, then takes the record.
   void InsertIntoSlotTable(std::int32_t position, Slot record) {
-    for (std::int32_t i = userCount_ - 1; i >= position; --i) slots_[static_cast<std::size_t>(i + 1)] = slots_[static_cast<std::size_t>(i)];
+    for (std::int32_t i = userCount_ - 1; i >= position; --i)
+      slots_[static_cast<std::size_t>(i + 1)] = slots_[static_cast<std::size_t>(i)];
     slots_[static_cast<std::size_t>(position)] = record;
     placed_ = true;
   }
@@ -239,7 +242,8 @@ class Program {
   }
 
   void InsertIntoTopTable(std::int32_t position, const TopSlot& record) {
-    for (std::int32_t i = kTopCount - 1; i >= position; --i) top_[static_cast<std::size_t>(i + 1)] = top_[static_cast<std::size_t>(i)];
+    for (std::int32_t i = kTopCount - 1; i >= position; --i)
+      top_[static_cast<std::size_t>(i + 1)] = top_[static_cast<std::size_t>(i)];
     top_[static_cast<std::size_t>(position)] = record;
     placed_ = true;
   }

@@ -79,8 +79,8 @@ Bytes PlainBulletin(const Bytes& topFifteen) {
   std::int64_t rank = 1;
   for (const Entry& entry : Load(topFifteen)) {
     out += "\xBA  " + Number(rank++, 2) + "  \xB3  " + entry.name + " \xB3 " + Number(entry.uploads, 7) + "k \xB3 " +
-           Number(entry.calls, 5) + " \xB3 " + Number(entry.posts, 5) + " \xB3 " + Number(entry.total, 6) +
-           "   \xBA" + kCrLf;
+           Number(entry.calls, 5) + " \xB3 " + Number(entry.posts, 5) + " \xB3 " + Number(entry.total, 6) + "   \xBA" +
+           kCrLf;
   }
   out += kClosing + kCrLf;
   out += "\xBA ZELTO v1.0" + kFooterCredit + "\xB3" + kFooterRight + "\xBA" + kCrLf;
@@ -91,8 +91,8 @@ Bytes PlainBulletin(const Bytes& topFifteen) {
 Bytes AnsiBulletin(const Bytes& topFifteen) {
   const std::string& e = kEsc;
   std::string out = e + "[2J" + std::string(21, ' ');
-  out += e + "[m" + e + "[31m\xFE" + e + "[1;31m\xFE" + e + "[33m\xFE " + e + "[37mTop 15 All-Around Best Users " +
-         e + "[33m\xFE" + e + "[31m\xFE" + e + "[m" + e + "[31m\xFE" + kCrLf;
+  out += e + "[m" + e + "[31m\xFE" + e + "[1;31m\xFE" + e + "[33m\xFE " + e + "[37mTop 15 All-Around Best Users " + e +
+         "[33m\xFE" + e + "[31m\xFE" + e + "[m" + e + "[31m\xFE" + kCrLf;
   out += e + "[1;37m" + kTop + kCrLf;
   out += "\xBA " + e + "[m" + e + "[33mRank " + e + "[1;37m\xB3           " + e + "[m" + e + "[32mUsername";
   out += "             " + e + "[1;37m\xB3  " + e + "[m" + e + "[36mUploads " + e + "[1;37m\xB3 " + e + "[m" + e +

@@ -28,8 +28,8 @@ struct RandomCase {
 std::vector<TableUser> NamesMix(std::size_t count, std::uint64_t seed) {
   std::mt19937_64 random(seed);
   auto below = [&random](std::uint64_t n) { return random() % n; };
-  static const char* const kNames[] = {"Bob",  "BOB",  "bob",  "Bob ",  "Bob  ", "",      "Sysop",
-                                       "SYSOP", " Bob", "Alice", "alice", "Alice ", "x",    "X"};
+  static const char* const kNames[] = {"Bob",   "BOB",  "bob",   "Bob ",  "Bob  ",  "",  "Sysop",
+                                       "SYSOP", " Bob", "Alice", "alice", "Alice ", "x", "X"};
   static const std::int64_t kUploads[] = {INT32_MIN, INT32_MAX, INT32_MAX - 1, -1, 0, 1, 2};
   std::vector<TableUser> users;
   for (std::size_t i = 0; i < count; ++i) {
@@ -47,8 +47,7 @@ std::vector<TableUser> NamesMix(std::size_t count, std::uint64_t seed) {
         user.name = kNames[below(std::size(kNames))];
         user.patches = "0=" + std::string(1, "23456789ABCDEF"[below(14)]) + "F";
         break;
-      default:
-        user.name = kNames[below(std::size(kNames))];
+      default: user.name = kNames[below(std::size(kNames))];
     }
     user.uploads = below(2) == 0 ? kUploads[below(std::size(kUploads))] : static_cast<std::int64_t>(below(7)) - 2;
     user.calls = below(4) == 0 ? 65535 : static_cast<std::int64_t>(below(4));

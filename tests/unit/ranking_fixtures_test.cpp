@@ -128,11 +128,15 @@ std::vector<Fixture> RankingFixtures() {
 
   // Negative uploads never take a place; the places left over are empty
   // slots: an empty name, value 0, the lowest points.
-  fixtures.push_back({"NegativeUploadsLeaveEmptyTail",
-                      {{"Ann", -5, 1, 1, ""}, {"Ben", 10, 1, 1, ""}, {"Cid", -1, 1, 1, ""}, {"Dee", 0, 1, 1, ""},
-                       {"Eve", INT32_MIN, 1, 1, ""}},
-                      {{"ulqsort.dat", 5, 0, {{"Ben", {10, 5}}, {"Dee", {0, 4}}, {"", {0, 3}}, {"", {0, 2}}, {"", {0, 1}}}},
-                       {"ul.dat", 5, 0, {{"Ann", {-5}}, {"Ben", {10}}, {"Cid", {-1}}, {"Dee", {0}}, {"Eve", {INT32_MIN}}}}}});
+  fixtures.push_back(
+      {"NegativeUploadsLeaveEmptyTail",
+       {{"Ann", -5, 1, 1, ""},
+        {"Ben", 10, 1, 1, ""},
+        {"Cid", -1, 1, 1, ""},
+        {"Dee", 0, 1, 1, ""},
+        {"Eve", INT32_MIN, 1, 1, ""}},
+       {{"ulqsort.dat", 5, 0, {{"Ben", {10, 5}}, {"Dee", {0, 4}}, {"", {0, 3}}, {"", {0, 2}}, {"", {0, 1}}}},
+        {"ul.dat", 5, 0, {{"Ann", {-5}}, {"Ben", {10}}, {"Cid", {-1}}, {"Dee", {0}}, {"Eve", {INT32_MIN}}}}}});
 
   // Equal values never share points: the user read later stands first.
   fixtures.push_back({"AllValuesEqualReverseSourceOrder",
@@ -144,16 +148,21 @@ std::vector<Fixture> RankingFixtures() {
   // A value of 0 goes ahead of the empty slots and of earlier zeros; the
   // extremes of the 32-bit range rank like any other value.
   fixtures.push_back({"ZeroAheadOfEmptySlots",
-                      {{"Ann", 0, 0, 0, ""}, {"Ben", -1, 0, 0, ""}, {"Cid", 0, 0, 0, ""}, {"Dan", INT32_MAX, 0, 0, ""},
+                      {{"Ann", 0, 0, 0, ""},
+                       {"Ben", -1, 0, 0, ""},
+                       {"Cid", 0, 0, 0, ""},
+                       {"Dan", INT32_MAX, 0, 0, ""},
                        {"Eli", -1, 0, 0, ""}},
-                      {{"ulqsort.dat", 5, 0,
+                      {{"ulqsort.dat",
+                        5,
+                        0,
                         {{"Dan", {INT32_MAX, 5}}, {"Cid", {0, 4}}, {"Ann", {0, 3}}, {"", {0, 2}}, {"", {0, 1}}}}}});
 
   // More records than places: 1022 users at 50, then four at 7 for the last
   // two places. Of equal values at the cut, the later records stay.
   fixtures.push_back({"CutAtUserCountKeepsLaterTies",
-                      Join(Fill(1022, "F", 50, 0, 0), {{"T1", 7, 0, 0, ""}, {"T2", 7, 0, 0, ""}, {"T3", 7, 0, 0, ""},
-                                                      {"T4", 7, 0, 0, ""}}),
+                      Join(Fill(1022, "F", 50, 0, 0),
+                           {{"T1", 7, 0, 0, ""}, {"T2", 7, 0, 0, ""}, {"T3", 7, 0, 0, ""}, {"T4", 7, 0, 0, ""}}),
                       {{"ulqsort.dat", 1024, 0, {{"F1021", {50, 1024}}}},
                        {"ulqsort.dat", 1024, 1021, {{"F0000", {50, 3}}, {"T4", {7, 2}}, {"T3", {7, 1}}}},
                        {"ul.dat", 1026, 1022, {{"T1", {7}}, {"T2", {7}}, {"T3", {7}}, {"T4", {7}}}}}});
@@ -237,13 +246,13 @@ std::vector<Fixture> TotalsFixtures() {
   // Only a user that the call ranking left out can miss there. 1022 callers
   // with no uploads fill the call ranking with "BOB" and "Bob ", and push
   // "Bob" out: he is not found under either, nor are the empty upload places.
-  fixtures.push_back({"LookupMissesByCaseAndTrailingSpace",
-                      Join(Fill(1022, "F", -1, 100, 100),
-                           {{"BOB", -1, 50, 50, ""}, {"Bob ", -1, 50, 50, ""}, {"Bob", 10, 0, 0, ""}}),
-                      {{"calqsort.dat", 1024, 1022, {{"Bob ", {50, 2}}, {"BOB", {50, 1}}}},
-                       {"ulqsort.dat", 1024, 0, {{"Bob", {10, 1024}}, {"", {0, 1023}}}},
-                       {"totalq.dat", 1024, 0, {{"Bob", {10, 0, 0, 1024}}, {"", {0, 0, 0, 1023}}}},
-                       {"totalq.dat", 1024, 1023, {{"", {0, 0, 0, 1}}}}}});
+  fixtures.push_back(
+      {"LookupMissesByCaseAndTrailingSpace",
+       Join(Fill(1022, "F", -1, 100, 100), {{"BOB", -1, 50, 50, ""}, {"Bob ", -1, 50, 50, ""}, {"Bob", 10, 0, 0, ""}}),
+       {{"calqsort.dat", 1024, 1022, {{"Bob ", {50, 2}}, {"BOB", {50, 1}}}},
+        {"ulqsort.dat", 1024, 0, {{"Bob", {10, 1024}}, {"", {0, 1023}}}},
+        {"totalq.dat", 1024, 0, {{"Bob", {10, 0, 0, 1024}}, {"", {0, 0, 0, 1023}}}},
+        {"totalq.dat", 1024, 1023, {{"", {0, 0, 0, 1}}}}}});
 
   // An empty name is a name: both empty upload places take the first empty
   // name of the call and post rankings.
@@ -254,12 +263,12 @@ std::vector<Fixture> TotalsFixtures() {
 
   // Two users under one name both get the first record of that name; fewer
   // than fifteen users leave zero records behind them in the top fifteen.
-  fixtures.push_back({"DuplicateNamesTakeFirstRecord",
-                      {{"Dup", 10, 1, 2, ""}, {"Xan", 5, 3, 3, ""}, {"Dup", 1, 9, 9, ""}},
-                      {{"calqsort.dat", 3, 0, {{"Dup", {9, 3}}, {"Xan", {3, 2}}, {"Dup", {1, 1}}}},
-                       {"totalq.dat", 3, 0, {{"Dup", {10, 9, 9, 9}}, {"Xan", {5, 3, 3, 6}}, {"Dup", {1, 9, 9, 7}}}},
-                       {"top15q.dat", 15, 0,
-                        Then({{"Dup", {10, 9, 9, 9}}, {"Dup", {1, 9, 9, 7}}, {"Xan", {5, 3, 3, 6}}}, 12)}}});
+  fixtures.push_back(
+      {"DuplicateNamesTakeFirstRecord",
+       {{"Dup", 10, 1, 2, ""}, {"Xan", 5, 3, 3, ""}, {"Dup", 1, 9, 9, ""}},
+       {{"calqsort.dat", 3, 0, {{"Dup", {9, 3}}, {"Xan", {3, 2}}, {"Dup", {1, 1}}}},
+        {"totalq.dat", 3, 0, {{"Dup", {10, 9, 9, 9}}, {"Xan", {5, 3, 3, 6}}, {"Dup", {1, 9, 9, 7}}}},
+        {"top15q.dat", 15, 0, Then({{"Dup", {10, 9, 9, 9}}, {"Dup", {1, 9, 9, 7}}, {"Xan", {5, 3, 3, 6}}}, 12)}}});
 
   {
     Fixture exactly{"ExactlyFifteen", {}, {}};
@@ -281,7 +290,8 @@ std::vector<Fixture> TotalsFixtures() {
     for (std::int32_t i = 13; i >= 1; --i) top.push_back({Short("U", i), {100 + i, 100 + i, 100 + i, 3 * (i + 3)}});
     top.push_back({"Cid", {1, 2, 3, 6}});
     top.push_back({"Ben", {2, 3, 1, 6}});
-    tie.expects.push_back({"totalq.dat", 16, 13, {{"Ann", {3, 1, 2, 6}}, {"Ben", {2, 3, 1, 6}}, {"Cid", {1, 2, 3, 6}}}});
+    tie.expects.push_back(
+        {"totalq.dat", 16, 13, {{"Ann", {3, 1, 2, 6}}, {"Ben", {2, 3, 1, 6}}, {"Cid", {1, 2, 3, 6}}}});
     tie.expects.push_back({"top15q.dat", 15, 0, top});
     fixtures.push_back(tie);
   }

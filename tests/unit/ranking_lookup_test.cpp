@@ -115,9 +115,7 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
       EXPECT_EQ(found->points.get(), static_cast<std::int32_t>(c.names.size() - c.record));
       break;
     }
-    case LookupEnd::kMissing:
-      EXPECT_EQ(lookUp(), nullptr);
-      break;
+    case LookupEnd::kMissing: EXPECT_EQ(lookUp(), nullptr); break;
     case LookupEnd::kShortRead:
       // The failure stop ends the process with the error number as status.
       EXPECT_EXIT(lookUp(), ::testing::ExitedWithCode(100),

@@ -50,7 +50,8 @@ std::size_t WorkFileIndex(const std::string& name) {
 
 WorkFileSet RunUntilCleanUp(const Scratch& dir) {
   zelto::testing::WriteConfig(dir.path(), "users.dat", "ansi.txt", "plain.txt");
-  zelto::testing::Ending run = zelto::testing::Spawn({ZELTO_FAULTY, dir.path(), {zelto::testing::CleanUpDeletionFails(1)}});
+  zelto::testing::Ending run =
+      zelto::testing::Spawn({ZELTO_FAULTY, dir.path(), {zelto::testing::CleanUpDeletionFails(1)}});
   // The first delete of the clean-up fails: every stage before it has run
   // and every work file is still there.
   EXPECT_EQ(run.status, 2) << run.out << run.err;
@@ -95,8 +96,8 @@ std::string ShowName(const unsigned char* field) {
 ::testing::AssertionResult SameWorkFile(const std::string& fileName, const Bytes& expected, const Bytes& actual,
                                         std::size_t recordSize) {
   if (expected.size() != actual.size())
-    return ::testing::AssertionFailure() << fileName << ": " << actual.size() << " bytes, expected "
-                                         << expected.size() << " (" << expected.size() / recordSize << " records)";
+    return ::testing::AssertionFailure() << fileName << ": " << actual.size() << " bytes, expected " << expected.size()
+                                         << " (" << expected.size() / recordSize << " records)";
   if (expected.size() % recordSize != 0)
     return ::testing::AssertionFailure() << fileName << ": " << expected.size() << " bytes is not whole records";
   int shown = 0;
@@ -110,8 +111,8 @@ std::string ShowName(const unsigned char* field) {
     same = same && std::equal(&expected[at + 37], &expected[at + recordSize], &actual[at + 37]);
     if (same) continue;
     if (shown++ < 5)
-      differences << "\n  record " << at / recordSize << ": got " << ShowRecord(actual, at, recordSize)
-                  << ", expected " << ShowRecord(expected, at, recordSize);
+      differences << "\n  record " << at / recordSize << ": got " << ShowRecord(actual, at, recordSize) << ", expected "
+                  << ShowRecord(expected, at, recordSize);
   }
   if (shown == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << fileName << ": " << shown << " records differ" << differences.str();

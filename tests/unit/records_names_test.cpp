@@ -124,7 +124,8 @@ TEST_F(KeptWorkFiles, NamesAreStoredAtMost36Long) {
   for (const char* file : {"ul.dat", "call.dat", "post.dat"}) {
     SCOPED_TRACE(file);
     std::string first = RecordOf(file, 41, 0);
-    EXPECT_EQ(first.substr(0, 9), std::string("\x08" "All Ones"));
+    EXPECT_EQ(first.substr(0, 9), std::string("\x08"
+                                              "All Ones"));
     std::string second = RecordOf(file, 41, 1);
     EXPECT_EQ(static_cast<unsigned char>(second[0]), 36);
     EXPECT_EQ(second.substr(1, 36), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij");

@@ -82,25 +82,24 @@ TEST_P(BulletinStop, ReportStatusAndFilesLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BulletinStop,
-    ::testing::Values(
-        StopCase{"PlainDirectoryMissing", "ansi.ans", "nodir/plain.txt", "Runtime error 003 at 000D:0102.\r\n", 3,
-                 false},
-        StopCase{"BothDirectoriesMissing", "nodir/ansi.ans", "nodir/plain.txt",
-                 "Runtime error 003 at 000D:0102.\r\n", 3, false},
-        StopCase{"AnsiDirectoryMissing", "nodir/ansi.ans", "plain.txt", "Runtime error 003 at 000E:0102.\r\n", 3,
-                 true},
-        StopCase{"PlainOnFullDisk", "ansi.ans", "/dev/full", "Runtime error 101 at 000D:0104.\r\n", 101, false},
-        StopCase{"AnsiOnFullDisk", "/dev/full", "plain.txt", "Runtime error 101 at 000E:0104.\r\n", 101, true}),
-    [](const ::testing::TestParamInfo<StopCase>& p) { return p.param.label; });
+INSTANTIATE_TEST_SUITE_P(Cases, BulletinStop,
+                         ::testing::Values(StopCase{"PlainDirectoryMissing", "ansi.ans", "nodir/plain.txt",
+                                                    "Runtime error 003 at 000D:0102.\r\n", 3, false},
+                                           StopCase{"BothDirectoriesMissing", "nodir/ansi.ans", "nodir/plain.txt",
+                                                    "Runtime error 003 at 000D:0102.\r\n", 3, false},
+                                           StopCase{"AnsiDirectoryMissing", "nodir/ansi.ans", "plain.txt",
+                                                    "Runtime error 003 at 000E:0102.\r\n", 3, true},
+                                           StopCase{"PlainOnFullDisk", "ansi.ans", "/dev/full",
+                                                    "Runtime error 101 at 000D:0104.\r\n", 101, false},
+                                           StopCase{"AnsiOnFullDisk", "/dev/full", "plain.txt",
+                                                    "Runtime error 101 at 000E:0104.\r\n", 101, true}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) { return p.param.label; });
 
 TEST_F(EndToEnd, EmptyPathsPutBothBulletinsOnStandardOutput) {
   WriteConfig(dir_.path(), "users.dat", "", "");
   Ending run = RunZelto(dir_.path());
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out == plain_ + ansi_) << "plain first, then ANSI, nothing else; got " << run.out.size()
-                                         << " bytes";
+  EXPECT_TRUE(run.out == plain_ + ansi_) << "plain first, then ANSI, nothing else; got " << run.out.size() << " bytes";
   ExpectWorkFiles(false);
 }
 

@@ -105,12 +105,11 @@ TEST_P(CutUnderTheReads, FailsAsAShortRead) {
   EXPECT_LE(k, std::max<long>(firstCut, 26));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, CutUnderTheReads,
-    ::testing::Values(CutCase{"ToNothing", 10, 0}, CutCase{"AtARecordsEdge", 10, 60 * 1567},
-                      CutCase{"InsideALaterRecord", 10, 60 * 1567 + 700},
-                      CutCase{"InsideTheLastRecord", 30, 99 * 1567 + 100}),
-    [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cuts, CutUnderTheReads,
+                         ::testing::Values(CutCase{"ToNothing", 10, 0}, CutCase{"AtARecordsEdge", 10, 60 * 1567},
+                                           CutCase{"InsideALaterRecord", 10, 60 * 1567 + 700},
+                                           CutCase{"InsideTheLastRecord", 30, 99 * 1567 + 100}),
+                         [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
 
 // The failure stop of that read: the run ends with 100, the user file's
 // read in the stage that read it.
@@ -188,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                    20, 100, false},
         // The same file cut inside a record.
         ChangeCase{"CutInPlace",
-                   [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 5 * 1567 + 783), 0); }, 5, 0,
-                   true},
+                   [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 5 * 1567 + 783), 0); }, 5, 0, true},
         ChangeCase{"GrownInPlace", [](const std::string& path) { Append(path, Records(10, 20)); }, 30, 0, false},
         ChangeCase{"RewrittenInPlace", [](const std::string& path) { Put(path, Records(20, 50)); }, 20, 50, false}),
     [](const ::testing::TestParamInfo<ChangeCase>& p) { return p.param.name; });

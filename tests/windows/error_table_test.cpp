@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/errors.hpp"
-#include "seam/fault.hpp"
 #include "platform/system.hpp"
+#include "seam/fault.hpp"
 
 namespace zelto::testing {
 namespace {

@@ -28,11 +28,10 @@ struct Glyph {
 // The letters a sysop's folder names have, and a few glyphs of each part
 // of the upper half: none of them the Latin-1 character of the same byte.
 const Glyph kGlyphs[] = {
-    {0x80, u'\u00C7'}, {0x81, u'\u00FC'}, {0x82, u'\u00E9'}, {0x84, u'\u00E4'}, {0x86, u'\u00E5'},
-    {0x8E, u'\u00C4'}, {0x94, u'\u00F6'}, {0x99, u'\u00D6'}, {0x9A, u'\u00DC'}, {0x9B, u'\u00A2'},
-    {0x9C, u'\u00A3'}, {0x9E, u'\u20A7'}, {0xA4, u'\u00F1'}, {0xA5, u'\u00D1'}, {0xB0, u'\u2591'},
-    {0xC3, u'\u251C'}, {0xB6, u'\u2562'}, {0xDB, u'\u2588'}, {0xE1, u'\u00DF'}, {0xE4, u'\u03A3'},
-    {0xE6, u'\u00B5'}, {0xFB, u'\u221A'}, {0xFE, u'\u25A0'}, {0xFF, u'\u00A0'},
+    {0x80, u'\u00C7'}, {0x81, u'\u00FC'}, {0x82, u'\u00E9'}, {0x84, u'\u00E4'}, {0x86, u'\u00E5'}, {0x8E, u'\u00C4'},
+    {0x94, u'\u00F6'}, {0x99, u'\u00D6'}, {0x9A, u'\u00DC'}, {0x9B, u'\u00A2'}, {0x9C, u'\u00A3'}, {0x9E, u'\u20A7'},
+    {0xA4, u'\u00F1'}, {0xA5, u'\u00D1'}, {0xB0, u'\u2591'}, {0xC3, u'\u251C'}, {0xB6, u'\u2562'}, {0xDB, u'\u2588'},
+    {0xE1, u'\u00DF'}, {0xE4, u'\u03A3'}, {0xE6, u'\u00B5'}, {0xFB, u'\u221A'}, {0xFE, u'\u25A0'}, {0xFF, u'\u00A0'},
 };
 
 TEST(ConfiguredPaths, BytesAbove127AreTheGlyphsOfCodePage437) {
@@ -102,8 +101,8 @@ struct Kept {
 
 // Windows makes a name without the spaces and dots at its end.
 const Kept kKept[] = {
-    {"top15.txt", 9},      {"top15.txt ", 9},    {"top15.txt. .", 9},  {"C:\\BBS\\top15.txt  ", 16},
-    {" top15.txt", 10},    {"BBS\\ ", 5},        {"C: ", 3},           {"...", 3},
+    {"top15.txt", 9},   {"top15.txt ", 9}, {"top15.txt. .", 9}, {"C:\\BBS\\top15.txt  ", 16},
+    {" top15.txt", 10}, {"BBS\\ ", 5},     {"C: ", 3},          {"...", 3},
 };
 
 TEST(ConfiguredPaths, NameKeptWithoutItsTrailingSpacesAndDots) {

@@ -86,28 +86,60 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     // 0x94 is "ö" in code page 437: the folder is "Mörk", in the words as on the disk.
-    {"FolderInCodePage437Missing", "M\x94rk\\users.dat", Stage::kCensus, {3, Op::kOpen, platform::Cause::kSystem, 3}, Made::kNothing,
+    {"FolderInCodePage437Missing",
+     "M\x94rk\\users.dat",
+     Stage::kCensus,
+     {3, Op::kOpen, platform::Cause::kSystem, 3},
+     Made::kNothing,
      "cannot open the user file \"M\xC3\xB6rk\\users.dat\": the folder \"M\xC3\xB6rk\" does not exist"},
-    {"FolderInCodePage437There", "M\x94rk\\users.dat", Stage::kCensus, {3, Op::kOpen, platform::Cause::kSystem, 3}, Made::kFolderMork,
+    {"FolderInCodePage437There",
+     "M\x94rk\\users.dat",
+     Stage::kCensus,
+     {3, Op::kOpen, platform::Cause::kSystem, 3},
+     Made::kFolderMork,
      "cannot open the user file \"M\xC3\xB6rk\\users.dat\": {system}"},
     // The same name typed in UTF-8 is three other glyphs, and another name.
-    {"FolderTypedInUtf8", "M\xC3\xB6rk\\users.dat", Stage::kCensus, {3, Op::kOpen, platform::Cause::kSystem, 3}, Made::kFolderMork,
+    {"FolderTypedInUtf8",
+     "M\xC3\xB6rk\\users.dat",
+     Stage::kCensus,
+     {3, Op::kOpen, platform::Cause::kSystem, 3},
+     Made::kFolderMork,
      "cannot open the user file \"M\xE2\x94\x9C\xE2\x95\xA2rk\\users.dat\": the folder \"M\xE2\x94\x9C\xE2\x95\xA2rk\" "
      "does not exist\n"
      "zelto: line 1 of zelto.cfg is UTF-8 text, but zelto reads code page 437;\n"
      "zelto: save it in code page 437 (OEM-US) to name \"M\xC3\xB6rk\\users.dat\""},
-    {"DriveThatIsNotThere", "{drive}:\\bbs\\users.dat", Stage::kCensus, {3, Op::kOpen, platform::Cause::kSystem, 3}, Made::kNothing,
+    {"DriveThatIsNotThere",
+     "{drive}:\\bbs\\users.dat",
+     Stage::kCensus,
+     {3, Op::kOpen, platform::Cause::kSystem, 3},
+     Made::kNothing,
      "cannot open the user file \"{drive}:\\bbs\\users.dat\": the drive {drive}: does not exist\n"
      "zelto: a mapped network drive is there only for the logon that mapped it;\n"
      "zelto: for a scheduled task, name the share itself: \\\\server\\share\\..."},
-    {"DiskFull", "C:\\bbs\\top15.txt", Stage::kPlainBulletin, {101, Op::kWrite, platform::Cause::kSystem, 112}, Made::kNothing,
+    {"DiskFull",
+     "C:\\bbs\\top15.txt",
+     Stage::kPlainBulletin,
+     {101, Op::kWrite, platform::Cause::kSystem, 112},
+     Made::kNothing,
      "cannot write the plain bulletin \"C:\\bbs\\top15.txt\": {system}"},
-    {"DriveNotReady", "top15.txt", Stage::kPlainBulletin, {152, Op::kWrite, platform::Cause::kSystem, 21}, Made::kNothing,
+    {"DriveNotReady",
+     "top15.txt",
+     Stage::kPlainBulletin,
+     {152, Op::kWrite, platform::Cause::kSystem, 21},
+     Made::kNothing,
      "cannot write the plain bulletin \"top15.txt\": {system}"},
-    {"ReadOnlyBulletin", "top15.txt", Stage::kPlainBulletin, {5, Op::kCreate, platform::Cause::kSystem, 5}, Made::kReadOnlyBulletin,
+    {"ReadOnlyBulletin",
+     "top15.txt",
+     Stage::kPlainBulletin,
+     {5, Op::kCreate, platform::Cause::kSystem, 5},
+     Made::kReadOnlyBulletin,
      "cannot create the plain bulletin \"top15.txt\": {system}\n"
      "zelto: the bulletin has the read-only attribute; attrib -r takes it off"},
-    {"BulletinHeldOpen", "top15.txt", Stage::kPlainBulletin, {5, Op::kCreate, platform::Cause::kSystem, 32}, Made::kBulletin,
+    {"BulletinHeldOpen",
+     "top15.txt",
+     Stage::kPlainBulletin,
+     {5, Op::kCreate, platform::Cause::kSystem, 32},
+     Made::kBulletin,
      "cannot create the plain bulletin \"top15.txt\": {system}\n"
      "zelto: another program holds the bulletin open, letting no other write it"},
 };

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -640,8 +640,9 @@ bool GivenHandle(int number, Handle& file) {
   return GivenAtStart(number);
 }
 
-bool SameReaders(const Readers& a, const Readers& b) { return a.owner == b.owner && a.group == b.group && a.mode == b.mode; }
-
+bool SameReaders(const Readers& a, const Readers& b) {
+  return a.owner == b.owner && a.group == b.group && a.mode == b.mode;
+}
 
 bool ToPath(const char* configured, Path& path) {
   std::size_t length = std::strlen(configured);
@@ -660,6 +661,5 @@ bool IsSeparator(PathChar c) { return c == '/'; }
 bool EndsDrive(const PathChar*, std::size_t) { return false; }
 
 bool FolderOnTheWay(int error) { return error == ENOENT || error == ENOTDIR; }
-
 
 }  // namespace zelto::platform::system

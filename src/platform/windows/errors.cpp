@@ -15,27 +15,20 @@ constexpr DWORD kQuotaExceeded = 1295;
 // device's own code, as on DOS.
 int MapSystemError(DWORD error) {
   switch (error) {
-    case ERROR_SUCCESS:
-      return 0;
+    case ERROR_SUCCESS: return 0;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return kAccessDenied;
+    case ERROR_ALREADY_EXISTS: return kAccessDenied;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
     case kQuotaExceeded:
-    case ERROR_FILE_TOO_LARGE:
-      return kShortWrite;
-    case ERROR_INVALID_HANDLE:
-      return kNotOpen;
+    case ERROR_FILE_TOO_LARGE: return kShortWrite;
+    case ERROR_INVALID_HANDLE: return kNotOpen;
     case ERROR_DEV_NOT_EXIST:
-    case ERROR_NO_MEDIA_IN_DRIVE:
-      return kNotReady;
-    case ERROR_ARITHMETIC_OVERFLOW:
-      return kOverflow;
-    default:
-      break;
+    case ERROR_NO_MEDIA_IN_DRIVE: return kNotReady;
+    case ERROR_ARITHMETIC_OVERFLOW: return kOverflow;
+    default: break;
   }
   if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE)
     return kWriteProtected + static_cast<int>(error - ERROR_WRITE_PROTECT);

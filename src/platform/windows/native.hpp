@@ -25,8 +25,7 @@ struct Identity {
   DWORD indexHigh = 0;
   DWORD indexLow = 0;
   bool operator==(const Identity& other) const {
-    return known && other.known && volume == other.volume && indexHigh == other.indexHigh &&
-           indexLow == other.indexLow;
+    return known && other.known && volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
   }
 };
 

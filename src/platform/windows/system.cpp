@@ -41,8 +41,8 @@ int Opened(HANDLE handle, Handle& file) {
 // Windows refuses a read-only file to a writer, whoever asks; a file server
 // that lets it through all the same is held to it here.
 int OpenRecords(const PathChar* path, Handle& file) {
-  HANDLE records = OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+  HANDLE records =
+      OpenWide(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
   if (records == INVALID_HANDLE_VALUE) return LastError();
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(records, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -633,7 +633,6 @@ bool GivenHandle(int, Handle&) { return false; }
 // The attributes a replaced bulletin hands on are given at its creation.
 bool SameReaders(const Readers&, const Readers&) { return true; }
 
-
 bool ToPath(const char* configured, Path& path) {
   std::size_t length = 0;
   for (; configured[length] != '\0'; ++length) {
@@ -662,6 +661,5 @@ bool EndsDrive(const PathChar* path, std::size_t end) { return end > 0 && path[e
 // Windows says "path not found" for a missing folder on the way, and "the
 // directory name is invalid" for a file where a folder should be.
 bool FolderOnTheWay(int error) { return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY; }
-
 
 }  // namespace zelto::platform::system
