@@ -143,7 +143,7 @@ class Program {
     reader.Read(user);
     reader.Read(user);
     while (!reader.AtEnd()) {
-      reader.Read(user);
+      if (!reader.Read(user)) throw ShortRead{2};
       Name name;
       std::memcpy(name.bytes, stat, kNameFieldSize);
       StoreName(name, user);
@@ -156,7 +156,8 @@ class Program {
   // Moves slots position to count - 1 one place down, the last one first,
   // so that slot count's old content is lost, then takes the record.
   void InsertIntoSlotTable(std::int32_t position, Slot record) {
-    for (std::int32_t i = userCount_ - 1; i >= position; --i) slots_[static_cast<std::size_t>(i + 1)] = slots_[static_cast<std::size_t>(i)];
+    for (std::int32_t i = userCount_ - 1; i >= position; --i)
+      slots_[static_cast<std::size_t>(i) + 1] = slots_[static_cast<std::size_t>(i)];
     slots_[static_cast<std::size_t>(position)] = record;
     placed_ = true;
   }
@@ -239,7 +240,8 @@ class Program {
   }
 
   void InsertIntoTopTable(std::int32_t position, const TopSlot& record) {
-    for (std::int32_t i = kTopCount - 1; i >= position; --i) top_[static_cast<std::size_t>(i + 1)] = top_[static_cast<std::size_t>(i)];
+    for (std::int32_t i = kTopCount - 1; i >= position; --i)
+      top_[static_cast<std::size_t>(i) + 1] = top_[static_cast<std::size_t>(i)];
     top_[static_cast<std::size_t>(position)] = record;
     placed_ = true;
   }

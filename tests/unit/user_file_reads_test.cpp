@@ -54,9 +54,8 @@ void Append(const fs::path& path, const std::string& bytes) {
 
 // The bytes the run looks at all show the record's mark.
 bool Whole(const unsigned char* record, char mark) {
-  for (std::size_t offset : kLookedAt)
-    if (record[offset] != static_cast<unsigned char>(mark)) return false;
-  return true;
+  return std::all_of(kLookedAt.begin(), kLookedAt.end(),
+                     [&](std::size_t offset) { return record[offset] == static_cast<unsigned char>(mark); });
 }
 
 class UserFileReads : public ::testing::Test {
@@ -105,12 +104,11 @@ TEST_P(CutUnderTheReads, FailsAsAShortRead) {
   EXPECT_LE(k, std::max<long>(firstCut, 26));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, CutUnderTheReads,
-    ::testing::Values(CutCase{"ToNothing", 10, 0}, CutCase{"AtARecordsEdge", 10, 60 * 1567},
-                      CutCase{"InsideALaterRecord", 10, 60 * 1567 + 700},
-                      CutCase{"InsideTheLastRecord", 30, 99 * 1567 + 100}),
-    [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cuts, CutUnderTheReads,
+                         ::testing::Values(CutCase{"ToNothing", 10, 0}, CutCase{"AtARecordsEdge", 10, 60L * 1567},
+                                           CutCase{"InsideALaterRecord", 10, 60 * 1567 + 700},
+                                           CutCase{"InsideTheLastRecord", 30, 99 * 1567 + 100}),
+                         [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
 
 // The failure stop of that read: the run ends with 100, the user file's
 // read in the stage that read it.
