@@ -28,7 +28,7 @@ quietly() {
 }
 
 # How many builds and tests at a time: JOBS, or every core.
-jobs() { echo "${JOBS:-$(nproc)}"; }
+job_count() { echo "${JOBS:-$(nproc)}"; }
 
 # build_folder PRESET: where that preset builds (CMakePresets.json's
 # binaryDir), relative to the top of the tree.
