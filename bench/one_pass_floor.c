@@ -33,7 +33,9 @@ static unsigned char gBuffer[kChunk + kRecord];
 
 static void Sift(struct Best* best, size_t at) {
   for (;;) {
-    size_t low = at, left = 2 * at + 1, right = left + 1;
+    size_t low = at;
+    size_t left = 2 * at + 1;
+    size_t right = left + 1;
     if (left < best->count && best->entries[left].key < best->entries[low].key) low = left;
     if (right < best->count && best->entries[right].key < best->entries[low].key) low = right;
     if (low == at) return;

@@ -181,7 +181,9 @@ static void ReadConfiguration(char lines[3][256]) {
  * been read, the rest written at the end. */
 static void Extract(int users, size_t length, int work) {
   const size_t perWrite = kWorkBuffer / kStat;
-  size_t done = 0, records = 0, pending = 0;
+  size_t done = 0;
+  size_t records = 0;
+  size_t pending = 0;
   while (done < length) {
     size_t got = ReadUpTo(users, 1, gUserPiece, sizeof gUserPiece);
     if (got == 0) break;

@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
   }
   static const char* const kRollup[] = {"Rss:", "Anonymous:"};
   static const char* const kStatus[] = {"VmPTE:"};
-  long resident = 0, anonymous = 0, tables = 0;
+  long resident = 0;
+  long anonymous = 0;
+  long tables = 0;
   int deliver = 0;
   for (;;) {
     if (ptrace(PTRACE_SYSCALL, child, NULL, (void*)(long)deliver) != 0) {
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
     int stop = WSTOPSIG(status);
     int atExit = status >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8);
     if (stop == (SIGTRAP | 0x80) || atExit) {
-      long rollup[2], pte;
+      long rollup[2];
+      long pte;
       Fields(child, "smaps_rollup", 2, kRollup, rollup);
       Fields(child, "status", 1, kStatus, &pte);
       if (rollup[0] > resident) resident = rollup[0];

@@ -15,7 +15,8 @@
 #include <sys/wait.h>
 #include <time.h>
 
-extern char** environ;
+/* POSIX leaves the declaration to the program; glibc's headers may have one too. */
+extern char** environ; /* NOLINT(readability-redundant-declaration) */
 
 static long long Now(void) {
   struct timespec at;

@@ -395,12 +395,14 @@ int main(int argc, char** argv) {
   } else {
     if (seedText != nullptr || mixName != nullptr) Die("--seed and --mix go with --random N");
     std::FILE* in = tablePath != nullptr ? std::fopen(tablePath, "r") : stdin;
-    if (in == nullptr) Die(std::string(tablePath) + ": " + std::strerror(errno));
+    if (in == nullptr)
+      Die(std::string(tablePath != nullptr ? tablePath : "standard input") + ": " + std::strerror(errno));
     ReadTable(in, table);
     if (in != stdin) std::fclose(in);
   }
   std::FILE* file = outputPath != nullptr ? std::fopen(outputPath, "wb") : stdout;
-  if (file == nullptr) Die(std::string(outputPath) + ": " + std::strerror(errno));
+  if (file == nullptr)
+    Die(std::string(outputPath != nullptr ? outputPath : "standard output") + ": " + std::strerror(errno));
 #ifdef _WIN32
   // Windows would write every 0x0A byte of the records as CR LF.
   if (file == stdout && _setmode(_fileno(stdout), _O_BINARY) == -1) Die("standard output cannot be made binary");

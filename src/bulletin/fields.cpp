@@ -14,7 +14,7 @@ void FitNames() {
 }
 
 std::string_view NumberField(std::int32_t value, std::size_t width, char (&buffer)[16]) {
-  char digits[platform::kMostDigits + 1];
+  char digits[platform::kMostDigits + 1] = {};
   char* end = digits;
   // Widened first: the smallest int32 has no positive counterpart.
   const std::int64_t wide = value;

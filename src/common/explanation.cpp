@@ -270,7 +270,7 @@ bool MultibyteUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 1;
-    char32_t code = lead;
+    char32_t code = 0;
     if (lead < 0x80) {
       ++i;
       continue;
@@ -317,7 +317,7 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
       return;
     }
     if (CutShort(line)) {
-      words.Put("; line ").Number(static_cast<std::uint64_t>(target.line + 1));
+      words.Put("; line ").Number(static_cast<std::uint64_t>(target.line) + 1);
       words.Put(" of zelto.cfg is longer than ").Number(kPathCapacity);
       words.Put(" characters, and a path keeps only its first ").Number(kPathCapacity);
       return;
@@ -432,7 +432,7 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
     // The bytes of a name typed in UTF-8 are other characters in code page
     // 437, and so another name.
     if (platform::findings::PathsInCodePage437() && MultibyteUtf8(BeforeNul(line))) {
-      words.Line().Put("line ").Number(static_cast<std::uint64_t>(target.line + 1));
+      words.Line().Put("line ").Number(static_cast<std::uint64_t>(target.line) + 1);
       words.Put(" of zelto.cfg is UTF-8 text, but zelto reads code page 437;");
       words.Line().Put("save it in code page 437 (OEM-US) to name ").Quoted(BeforeNul(line), From::kSystem);
       return;

@@ -133,7 +133,7 @@ void CompareRuns(const std::string& zelto, const std::string& folder, const std:
   // go of them.
   zelto::platform::FreshStart();
   for (const std::string& fd : OpenDescriptors())
-    if (before.count(fd) == 0) {
+    if (!before.contains(fd)) {
       char target[4096] = {};
       (void)::readlink(("/proc/self/fd/" + fd).c_str(), target, sizeof target - 1);
       Fail(name + ": descriptor " + fd + " of the in-process run still open after the fresh start, on " + target);
@@ -156,7 +156,7 @@ void CompareRuns(const std::string& zelto, const std::string& folder, const std:
     else if (found->second != content) Fail(name + ": \"" + file + "\" differs from a new process's");
   }
   for (const auto& [file, content] : hereFiles)
-    if (freshFiles.count(file) == 0) Fail(name + ": \"" + file + "\" left by the in-process run only");
+    if (!freshFiles.contains(file)) Fail(name + ": \"" + file + "\" left by the in-process run only");
 }
 
 // The program's writable static objects, by name and address, from this
@@ -213,7 +213,7 @@ void CheckStatics() {
   for (int i = 0; zelto::platform::Enlisted(i) != nullptr; ++i)
     enlisted.insert(reinterpret_cast<std::uintptr_t>(zelto::platform::Enlisted(i)));
   for (const Symbol& symbol : symbols) {
-    if (enlisted.count(base + symbol.address) != 0) continue;
+    if (enlisted.contains(base + symbol.address)) continue;
     const bool known_ = std::any_of(std::begin(kNotRenewed), std::end(kNotRenewed),
                                     [&symbol](const auto& entry) { return symbol.name == entry[0]; });
     if (!known_)

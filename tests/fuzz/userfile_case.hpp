@@ -79,7 +79,7 @@ struct Case {
 };
 
 inline std::string Path(unsigned destination, const char* which) {
-  const std::string own = std::string(which) + ".txt";
+  std::string own = std::string(which) + ".txt";
   switch (destination & 7) {
     case kStandardOutput: return "";
     case kSharedFile: return "bulletin.txt";
@@ -151,8 +151,9 @@ inline Case Decode(const std::uint8_t* data, std::size_t size) {
       // Bit 4 of the detail: only the first multiple of 211 bytes, so that
       // the file holds fewer than the BBS's two records, or nothing; else
       // from 1 to 1566 bytes of the last record are cut off.
-      if ((c.detail & 16) != 0) c.userFile.resize(std::min<std::size_t>((c.detail & 15) * 211, c.userFile.size() - 1));
-      else c.userFile.resize(c.userFile.size() - 1 - (c.detail * 53) % (kRecord - 1));
+      if ((c.detail & 16) != 0)
+        c.userFile.resize(std::min<std::size_t>(std::size_t{c.detail & 15} * 211, c.userFile.size() - 1));
+      else c.userFile.resize(c.userFile.size() - 1 - (std::size_t{c.detail} * 53) % (kRecord - 1));
       break;
     case kNoUserFile:
       c.userFileThere = false;

@@ -120,6 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Same(name, bytes, found->second)) Broken("\"" + Shown(name) + "\" of " + Difference(found->second, bytes));
   }
   for (const auto& [name, bytes] : actual)
-    if (expected.files.count(name) == 0) Broken("\"" + Shown(name) + "\" left after the run");
+    if (!expected.files.contains(name)) Broken("\"" + Shown(name) + "\" left after the run");
   return 0;
 }

@@ -75,7 +75,10 @@ std::optional<ParsedReport> ParseReport(const std::string& text) {
     }
     return true;
   };
-  unsigned number = 0, stage = 0, file = 0, op = 0;
+  unsigned number = 0;
+  unsigned stage = 0;
+  unsigned file = 0;
+  unsigned op = 0;
   if (!digits(14, 3, 10, number) || text.compare(17, 4, " at ") != 0 || !digits(21, 4, 16, stage) || text[25] != ':' ||
       !digits(26, 2, 16, file) || !digits(28, 2, 16, op) || text.compare(30, 3, ".\r\n") != 0)
     return std::nullopt;

@@ -94,11 +94,13 @@ Ending Spawn(const Launch& launch) {
   std::vector<std::string> env = BaseEnvironment();
   env.insert(env.end(), launch.environment.begin(), launch.environment.end());
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = {launch.program};
   args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::string directory = launch.directory.string();

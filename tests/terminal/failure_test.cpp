@@ -57,7 +57,7 @@ const Prepare kEmptyFile = [](const Workspace& work) { work.Write("users.dat", "
 int ExpectWrapped(const Screen& screen, int row, const std::string& text) {
   const int rows = (Width(text) + kColumns - 1) / kColumns;
   for (int k = 0; k < rows; ++k) {
-    std::string part = text.substr(static_cast<std::size_t>(k * kColumns), kColumns);
+    std::string part = text.substr(static_cast<std::size_t>(k) * kColumns, kColumns);
     part.erase(part.find_last_not_of(' ') + 1);  // as Screen::Row shows it
     EXPECT_EQ(screen.Row(row + k), part) << "row " << row + k;
     for (int column = 1; column <= kColumns; ++column) {

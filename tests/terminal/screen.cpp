@@ -158,7 +158,7 @@ Session::Session(Screen& screen, const Launch& launch)
   if (pid_ == 0) {
     auto die = [&ready](int step) {
       int code = step * 1000 + errno;
-      (void)!::write(ready[1], &code, sizeof code);
+      [[maybe_unused]] const ssize_t told = ::write(ready[1], &code, sizeof code);
       ::_exit(127);
     };
     sigset_t none;
@@ -199,7 +199,7 @@ Session::Session(Screen& screen, const Launch& launch)
       // and ends as the job ended.
       ::close(ready[1]);
       ::close(slave);
-      (void)!::write(jobPid[1], &job, sizeof job);
+      [[maybe_unused]] const ssize_t told = ::write(jobPid[1], &job, sizeof job);
       int status = 0;
       for (;;) {
         pid_t got = ::waitpid(job, &status, WUNTRACED);
@@ -247,7 +247,8 @@ Session::~Session() {
   if (master_ >= 0) ::close(master_);
 }
 
-void Session::Type(std::string_view bytes) {
+// Not const: typing changes what the session's program reads and shows.
+void Session::Type(std::string_view bytes) {  // NOLINT(readability-make-member-function-const)
   while (!bytes.empty()) {
     ssize_t done = ::write(master_, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) continue;

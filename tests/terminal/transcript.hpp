@@ -66,10 +66,10 @@ inline std::vector<ExpectedRow> BannerRows(int first) {
 // Rows 1 to 17 of a complete run with `users` users.
 inline std::vector<ExpectedRow> Transcript(int users) {
   std::vector<ExpectedRow> rows = BannerRows(1);
-  auto stage = [&rows](int row, std::vector<std::pair<std::string, int>> texts) {
+  auto stage = [&rows](int row, const std::vector<std::pair<std::string, int>>& texts) {
     ExpectedRow expected{row, {}};
     int column = 1;
-    for (auto& [text, attribute] : texts) {
+    for (const auto& [text, attribute] : texts) {
       expected.pieces.push_back({column, text, attribute});
       column += Width(text);
     }

@@ -145,7 +145,7 @@ class Program {
     reader.Read(user);
     reader.Read(user);
     while (!reader.AtEnd()) {
-      reader.Read(user);
+      if (!reader.Read(user)) throw ShortRead{2};
       Name name;
       std::memcpy(name.bytes, stat, kNameFieldSize);
       StoreName(name, user);
@@ -159,7 +159,7 @@ class Program {
   // so that slot count's old content is lost, then takes the record.
   void InsertIntoSlotTable(std::int32_t position, Slot record) {
     for (std::int32_t i = userCount_ - 1; i >= position; --i)
-      slots_[static_cast<std::size_t>(i + 1)] = slots_[static_cast<std::size_t>(i)];
+      slots_[static_cast<std::size_t>(i) + 1] = slots_[static_cast<std::size_t>(i)];
     slots_[static_cast<std::size_t>(position)] = record;
     placed_ = true;
   }
@@ -243,7 +243,7 @@ class Program {
 
   void InsertIntoTopTable(std::int32_t position, const TopSlot& record) {
     for (std::int32_t i = kTopCount - 1; i >= position; --i)
-      top_[static_cast<std::size_t>(i + 1)] = top_[static_cast<std::size_t>(i)];
+      top_[static_cast<std::size_t>(i) + 1] = top_[static_cast<std::size_t>(i)];
     top_[static_cast<std::size_t>(position)] = record;
     placed_ = true;
   }

@@ -54,9 +54,8 @@ void Append(const fs::path& path, const std::string& bytes) {
 
 // The bytes the run looks at all show the record's mark.
 bool Whole(const unsigned char* record, char mark) {
-  for (std::size_t offset : kLookedAt)
-    if (record[offset] != static_cast<unsigned char>(mark)) return false;
-  return true;
+  return std::all_of(kLookedAt.begin(), kLookedAt.end(),
+                     [&](std::size_t offset) { return record[offset] == static_cast<unsigned char>(mark); });
 }
 
 class UserFileReads : public ::testing::Test {
@@ -106,7 +105,7 @@ TEST_P(CutUnderTheReads, FailsAsAShortRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CutUnderTheReads,
-                         ::testing::Values(CutCase{"ToNothing", 10, 0}, CutCase{"AtARecordsEdge", 10, 60 * 1567},
+                         ::testing::Values(CutCase{"ToNothing", 10, 0}, CutCase{"AtARecordsEdge", 10, 60L * 1567},
                                            CutCase{"InsideALaterRecord", 10, 60 * 1567 + 700},
                                            CutCase{"InsideTheLastRecord", 30, 99 * 1567 + 100}),
                          [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
