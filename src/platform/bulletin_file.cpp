@@ -151,11 +151,11 @@ Outcome BulletinFile::Replace(const char* path) {
   system::Path wanted;
   if (!system::ToPath(path, wanted)) return SystemFailure(system::kNameTooLong, Op::kCreate);
   int number = 0;
-  system::Handle given{};
-  bool open = false;
-  if (system::NamesDescriptor(wanted.text, number, given, open)) {
-    if (!open) return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
-    return OpenAlready(given);
+  system::Handle descriptor{};
+  bool wasGiven = false;
+  if (system::NamesDescriptor(wanted.text, number, descriptor, wasGiven)) {
+    if (!wasGiven) return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
+    return OpenAlready(descriptor);
   }
   system::Path final;
   if (int error = kernel::FinalName(wanted.text, final)) return SystemFailure(error, Op::kCreate, wanted.text);

@@ -90,6 +90,7 @@ void LookAt(const system::PathChar* entry, void* context) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-non-const-parameter): LookAt writes the name found into it.
 std::string_view LookAlike(std::string_view name, char* buffer, std::size_t size) {
   Search search{name, buffer, size, {}};
   const system::PathChar here[] = {'.', 0};

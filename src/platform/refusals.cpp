@@ -2,6 +2,7 @@
 // kernel's protections, the read-only user file, and the account of the run
 // with the owner and mode (POSIX) or the permissions (Windows) that keep it
 // out.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/accounts.hpp"
@@ -42,8 +43,9 @@ std::string_view Account(Store& store, const system::PathChar* file, const char*
   std::string_view known = accounts::NameOf(file, number, name, sizeof name);
   if (!known.empty()) return store.Keep(known);
   char text[64];
-  std::size_t length = std::strlen(kind);
-  std::memcpy(text, kind, length);
+  const std::string_view kindText(kind);
+  std::copy(kindText.begin(), kindText.end(), text);
+  std::size_t length = kindText.size();
   text[length++] = ' ';
   const char* end = PutDecimal(text + length, number);
   return store.Keep({text, static_cast<std::size_t>(end - text)});
