@@ -9,31 +9,16 @@ namespace {
 
 struct Lock {
   bool held = false;
-  bool own = false;  // held through `handle`, not through one the run was given
   system::Handle handle{};
 
   Lock() = default;
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
   ~Lock() {
-    if (own) (void)system::call::close(handle);
+    if (held) (void)system::call::close(handle);
   }
 };
 PerRun<Lock> gLock;
-
-// Whether the program that started the run locked the folder for it
-// (`flock -n . zelto`): a handle the run was given open, of the file that
-// the lock is held through, and one that it may lock too, as only the
-// holder of the lock may. The lock is then the run's already.
-bool Given(const system::Identity& through) {
-  for (int number = 3; number < system::kGivenHandles; ++number) {
-    system::Handle given{};
-    system::Facts facts;
-    if (!system::GivenHandle(number, given) || system::call::facts(given, facts) != 0) continue;
-    if (facts.identity == through && system::call::lockFile(given) == 0) return true;
-  }
-  return false;
-}
 
 // How often a waiting run asks again.
 constexpr unsigned kStepMilliseconds = 100;
@@ -44,13 +29,16 @@ constexpr unsigned kPatienceMilliseconds = 60 * 1000;
 
 Outcome LockCurrentFolder() {
   if (gLock->held) return Outcome::Ok();
+  // The folder itself, whatever path leads to it and whatever files it
+  // shares with another: a folder the run cannot even look at is run
+  // without a lock, as one whose lock cannot be made.
+  system::Facts folder;
+  const system::PathChar here[] = {'.', 0};
+  if (system::call::factsAt(here, system::Follow::kYes, folder) != 0) return Outcome::Ok();
   for (unsigned waited = 0;; waited += kStepMilliseconds) {
-    system::Identity through{};
-    const int error = system::call::lockFolder(gLock->handle, through);
-    // A lock the run was given is there at its first try.
-    if (error == 0 || (waited == 0 && system::Busy(error) && Given(through))) {
+    const int error = system::call::lockFolder(folder.identity, gLock->handle);
+    if (error == 0) {
       gLock->held = true;
-      gLock->own = error == 0;
       return Outcome::Ok();
     }
     if (!system::Busy(error)) return Outcome::Ok();

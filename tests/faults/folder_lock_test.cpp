@@ -2,17 +2,20 @@
 // a nightly script that locked the folder (or zelto.cfg) itself, a run that
 // finds another one holding the folder's lock and never letting go, one
 // whose rival ends while it waits, and a folder its user may write in and
-// enter but not list (0333). Every run locks the folder through zelto.cfg,
-// the one file every run there reads, whatever account runs it.
+// enter but not list (0333). The lock is the folder's own, whatever path
+// leads to it and whatever files it shares with another folder.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,14 +35,13 @@ const std::string kYesterdayPlain = "yesterday's plain bulletin\r\n";
 const std::string kYesterdayAnsi = "yesterday's ANSI bulletin\r\n";
 const std::vector<std::string> kFinished = {"ansi.txt", "plain.txt", "users.dat", "zelto.cfg"};
 
-// The two kinds of BBS folder, and the file a run there locks.
+// The two kinds of BBS folder.
 struct Kind {
   const char* name;
-  bool writeOnly;        // 0333, the run made as the unprivileged user
-  const char* lockName;  // the file a run locks the folder through
+  bool writeOnly;  // 0333, the run made as the unprivileged user
 };
-const Kind kReadable{"Readable", false, "zelto.cfg"};
-const Kind kWriteOnly{"WriteOnly", true, "zelto.cfg"};
+const Kind kReadable{"Readable", false};
+const Kind kWriteOnly{"WriteOnly", true};
 const Kind kKinds[] = {kReadable, kWriteOnly};
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -122,20 +124,47 @@ std::vector<Entry> Contents(const fs::path& folder) {
   return entries;
 }
 
-// The lock a rival run holds on what a run in `board` locks.
+// A rival run in `board` that has taken the folder's lock and is held there,
+// stopped at its first open (zelto.cfg's), as a run stopped with Ctrl-Z or
+// hanging on a dead share is: it holds the lock until it is let go of,
+// killed, when the lock goes with it.
 class Holder {
  public:
-  Holder(const Board& board, const Kind& kind) : fd_(::open((board / kind.lockName).c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
-      throw std::runtime_error(std::string("cannot lock ") + kind.lockName + ": " + std::strerror(errno));
+  Holder(const Board& board, const Kind& kind) : Holder(board.path(), kind.writeOnly) {}
+  Holder(const fs::path& folder, bool unprivileged) {
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      if (unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        ::_exit(126);
+      char fault[] = "ZELTO_FAULT_CALL=1:SIGSTOP:open";
+      char path[] = "PATH=/usr/bin:/bin";
+      char* environment[] = {fault, path, nullptr};
+      char program[] = ZELTO_FAULTY;
+      char* arguments[] = {program, nullptr};
+      ::execve(program, arguments, environment);
+      ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status))
+      throw std::runtime_error("the rival run did not stop holding the lock");
   }
-  ~Holder() { ::close(fd_); }
+  ~Holder() { Release(); }
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
-  void Release() const { ::flock(fd_, LOCK_UN); }
+  void Release() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
 
  private:
-  int fd_;
+  pid_t pid_ = -1;
 };
 
 void ExpectTonight(const Board& board) {
@@ -279,6 +308,73 @@ TEST_P(FolderLock, FreeRunsWithNoWord) {
   EXPECT_EQ(ending.err, "");
   ExpectTonight(board);
 }
+
+// The lock is the folder's: a rival holds it in `held`, and a run in
+// `runIn` either waits for it (and gives up, its patience a second here) or
+// runs at once.
+struct Follows {
+  const char* name;
+  // Makes the second path or board; gives the folder the run starts in.
+  fs::path (*prepare)(const Board& held, const fs::path& spare);
+  bool waits;
+};
+void PrintTo(const Follows& c, std::ostream* out) { *out << c.name; }
+
+const Follows kFollows[] = {
+    // An editor that saves by rename gives zelto.cfg a new identity; the
+    // folder is still the one that is locked.
+    {"ZeltoCfgSavedByAnEditor",
+     [](const Board& held, const fs::path&) {
+       WriteFile(held / "zelto.cfg.new", ReadFile(held / "zelto.cfg"));
+       fs::rename(held / "zelto.cfg.new", held / "zelto.cfg");
+       return held.path();
+     },
+     true},
+    // A second path to the same folder meets the same lock.
+    {"AnotherPathToTheFolder",
+     [](const Board& held, const fs::path& spare) {
+       fs::create_directory_symlink(held.path(), spare / "board");
+       return spare / "board";
+     },
+     true},
+    // A second board whose zelto.cfg is a link of the first one's is a board
+    // of its own.
+    {"AnotherBoardSharingZeltoCfg",
+     [](const Board& held, const fs::path& spare) {
+       WriteFile(spare / "users.dat", UserFile(kSmallTable));
+       fs::create_hard_link(held / "zelto.cfg", spare / "zelto.cfg");
+       return spare;
+     },
+     false},
+};
+
+class LockFollowsTheFolder : public ::testing::TestWithParam<Follows> {};
+
+TEST_P(LockFollowsTheFolder, NotAFileInIt) {
+  const Follows& c = GetParam();
+  Board board(kReadable);
+  Scratch spare("lock-spare");
+  Holder holder(board, kReadable);
+  const fs::path folder = c.prepare(board, spare.path());
+  const std::vector<std::string> before = Listing(board.path());
+  Launch launch(ZELTO_FAULTY, folder);
+  launch.environment = {"ZELTO_FAULT_LOCK_SECONDS=1"};
+  Ending ending = Spawn(launch);
+  if (c.waits) {
+    EXPECT_TRUE(ending.Exited(33)) << ending.Describe();
+    EXPECT_EQ(ending.err.substr(0, kWaiting.size()), kWaiting);
+    EXPECT_EQ(Listing(board.path()), before) << "a run that gave up touched the folder";
+  } else {
+    EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+    EXPECT_EQ(ending.err, "");
+  }
+  holder.Release();
+  // The lock leaves nothing in the folder it locks.
+  EXPECT_EQ(Listing(board.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LockFollowsTheFolder, ::testing::ValuesIn(kFollows),
+                         [](const ::testing::TestParamInfo<Follows>& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderLock, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& p) { return std::string(p.param.name); });

@@ -19,6 +19,8 @@ const Named kErrorNames[] = {
     {"ENOMEM", ENOMEM},       {"ENOTSUP", ENOTSUP}, {nullptr, 0},
 };
 
-const Named kSignalNames[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {nullptr, 0}};
+// SIGSTOP holds a run where it is, a rival that a test lets go of by killing it.
+const Named kSignalNames[] = {
+    {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGSTOP", SIGSTOP}, {nullptr, 0}};
 
 }  // namespace zelto::platform::fault

@@ -204,20 +204,66 @@ int ReadLink(const PathChar* path, Path& target) {
   return 0;
 }
 
-// The folder is locked through zelto.cfg, the one file every run in it
-// reads, whichever account runs it and whatever the folder lets that
-// account do; no file of the run's own appears among the BBS's. Opened
-// without waiting for a writer, should it be a FIFO.
-int LockFolder(Handle& lock, Identity& through) {
-  lock = ::open("zelto.cfg", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (lock < 0) return errno;
-  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return 0;
-  int error = errno;
+// The system's places for the locks of its programs, where every account
+// may make a file, in the order they are looked for.
+constexpr const char* kLockPlaces[] = {"/run/lock", "/var/lock", "/tmp"};
+
+// "/run/lock/zelto-DEVICE-INODE": the folder's lock is a file of its own,
+// named by the folder's identity, so that every path to the folder (a
+// link, a bind mount) meets the same lock, and two folders are two locks
+// whatever files they share; nothing appears among the BBS's files. The
+// file stays when the run ends: the lock goes with the descriptor.
+bool LockName(const Identity& folder, char (&name)[96]) {
+  const char* place = nullptr;
+  for (const char* candidate : kLockPlaces) {
+    struct stat info {};
+    if (::stat(candidate, &info) == 0 && S_ISDIR(info.st_mode)) {
+      place = candidate;
+      break;
+    }
+  }
+  if (place == nullptr) return false;
+  char* out = name;
+  for (const char* c = place; *c != '\0'; ++c) *out++ = *c;
+  for (const char* c = "/zelto-"; *c != '\0'; ++c) *out++ = *c;
+  auto hex = [&out](std::uint64_t value) {
+    for (int shift = 60; shift >= 0; shift -= 4) *out++ = "0123456789abcdef"[(value >> shift) & 0xF];
+  };
+  hex(static_cast<std::uint64_t>(folder.device));
+  *out++ = '-';
+  hex(static_cast<std::uint64_t>(folder.inode));
+  *out = '\0';
+  return true;
+}
+
+// Opened for reading alone, whichever account made it, and never made
+// where a file of that name is already (which an account's folder that
+// others may write would refuse to another account's run); one that is
+// not a plain file is no lock.
+int LockFolder(const Identity& folder, Handle& lock) {
+  char name[96];
+  if (!LockName(folder, name)) return ENOENT;
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(name, kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(name, kFlags | O_CREAT | O_EXCL, 0644);
+    // Every account's run must be able to open it, whatever the umask.
+    if (fd >= 0) (void)::fchmod(fd, 0644);
+    if (fd < 0 && errno == EEXIST) fd = ::open(name, kFlags);
+  }
+  if (fd < 0) return errno;
   struct stat info {};
-  if (::fstat(lock, &info) == 0) through = {info.st_dev, info.st_ino};
-  ::close(lock);
-  lock = -1;
-  return error;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return EINVAL;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  lock = fd;
+  return 0;
 }
 
 int SyncFolder(const PathChar* path) {

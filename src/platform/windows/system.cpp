@@ -225,40 +225,33 @@ int ReadLink(const PathChar* path, Path& target) {
 // "Global\zelto-folder-VVVVVVVV-HHHHHHHHLLLLLLLL": the volume and the index
 // of the folder, so that every name of the folder (a drive letter, a share,
 // a link) meets the same lock, in every session of the machine.
-void LockName(const BY_HANDLE_FILE_INFORMATION& folder, const wchar_t* space, wchar_t (&name)[64]) {
+void LockName(const Identity& folder, const wchar_t* space, wchar_t (&name)[64]) {
   wchar_t* out = name;
   for (const wchar_t* c = space; *c != L'\0'; ++c) *out++ = *c;
   for (const wchar_t* c = L"\\zelto-folder-"; *c != L'\0'; ++c) *out++ = *c;
   auto hex = [&out](DWORD value) {
     for (int shift = 28; shift >= 0; shift -= 4) *out++ = L"0123456789ABCDEF"[(value >> shift) & 0xF];
   };
-  hex(folder.dwVolumeSerialNumber);
+  hex(folder.volume);
   *out++ = L'-';
-  hex(folder.nFileIndexHigh);
-  hex(folder.nFileIndexLow);
+  hex(folder.indexHigh);
+  hex(folder.indexLow);
   *out = L'\0';
 }
 
 // A named mutex stands for the folder: no file of the run's own appears
 // among the BBS's, and Windows gives the mutex up when the run's thread
 // ends, however it ends; until then a later wait of the same thread takes
-// it again at once. The mutex is no file that the run could be given a
-// lock of: `through` stays unknown.
-int LockFolder(Handle& lock, Identity&) {
-  HANDLE folder = OpenWide(L".", FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (folder == INVALID_HANDLE_VALUE) return LastError();
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = ::GetFileInformationByHandle(folder, &info) != 0;
-  const DWORD failure = ::GetLastError();
-  ::CloseHandle(folder);
-  if (!known) return static_cast<int>(failure);
+// it again at once.
+int LockFolder(const Identity& folder, Handle& lock) {
+  if (!folder.known) return ERROR_INVALID_PARAMETER;
   wchar_t name[64];
-  LockName(info, L"Global", name);
+  LockName(folder, L"Global", name);
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr) {
     // Only an administrator may make a name for every session; a sysop's
     // own account locks within its session.
-    LockName(info, L"Local", name);
+    LockName(folder, L"Local", name);
     mutex = ::CreateMutexW(nullptr, FALSE, name);
   }
   if (mutex == nullptr) return LastError();
