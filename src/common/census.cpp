@@ -3,6 +3,7 @@
 #include "common/configuration.hpp"
 #include "common/failure.hpp"
 #include "common/locations.hpp"
+#include "platform/bulletin_file.hpp"
 
 namespace zelto {
 namespace {
@@ -34,6 +35,11 @@ void Census() {
   // Opened for reading and writing, and only ever read: no file the run
   // makes, replaces or deletes may be this one.
   gUserFile->LeaveAlone();
+  // A bulletin that a run killed or cut by a power cut left half written in
+  // place gets the complete copy that run kept beside it, before anything
+  // else: tonight's run may stop before its own bulletins.
+  platform::PutBackWholeCopy(gAnsiBulletinPath->c_str());
+  platform::PutBackWholeCopy(gPlainBulletinPath->c_str());
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
   Check(gUserFile->Skip(), Stage::kCensus, kUserFile);

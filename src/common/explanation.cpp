@@ -210,8 +210,12 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
       words.Put("another run in it has held its lock for a minute; a run stopped with Ctrl-Z, or one waiting for");
       words.Put(" a file it cannot reach, holds it for as long as it is there");
       return;
+    case platform::Cause::kChangedName:
+      words.Put("its name led to another file when zelto came to write it where it is; it is as it was");
+      return;
     case platform::Cause::kNone:
-    case platform::Cause::kSystem: break;
+    case platform::Cause::kSystem:
+    case platform::Cause::kFolderEntries: break;
   }
   if (failure.error == 0) {
     words.Put("error ").Number(static_cast<std::uint64_t>(failure.number));
@@ -488,6 +492,12 @@ std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, i
     Name(words, target);
   } else if (failure.op == platform::Op::kSyncFolder) {
     words.Put("put ");
+    Name(words, target);
+    words.Put(" on disk");
+  } else if (failure.cause == platform::Cause::kFolderEntries) {
+    // The bulletin is in its place already; the folder that holds its name
+    // is not on disk yet.
+    words.Put("put the folder of ");
     Name(words, target);
     words.Put(" on disk");
   } else {

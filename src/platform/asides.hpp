@@ -1,7 +1,13 @@
-// The bulletins being written aside: the name each has while it is
-// written, and the name it takes when it is complete. Both bulletins can be
-// under way at once at most, the plain one closed before the ANSI one is
-// made. Read by the signal handler, which removes every unfinished one.
+// The files a bulletin is written to before it takes the bulletin's place:
+// "folder/.name.zelto-PID-N" beside "folder/name", or in the board's folder
+// when the bulletin's refuses a new file. Both bulletins can be under way
+// at once at most, the plain one closed before the ANSI one is made. Read
+// by the signal handler, which removes every unfinished one.
+//
+// A bulletin written in place keeps its complete copy, renamed
+// ".name.zelto-whole", until the bulletin holds it; a run killed or a
+// power cut in between leaves that copy, and the next run puts it in the
+// bulletin before anything else (PutBackWholeCopy).
 #pragma once
 
 #include <atomic>
@@ -29,5 +35,20 @@ void Remove(int number);
 // The folder that holds `path`, as a path of its own ("." for a bare
 // name); gives the length of the folder part of `path`.
 std::size_t FolderOf(const system::Path& path, system::Path& folder);
+
+// The name of attempt `attempt` at an aside of `final` in `folder` (its
+// own folder, or the board's "."), or of its complete copy there.
+bool AsideName(const system::Path& final, const system::Path& folder, unsigned attempt, system::Path& name);
+bool WholeCopyName(const system::Path& final, const system::Path& folder, system::Path& name);
+
+// Whether the file at `path` is one that a run of zelto made aside: a
+// plain file of one name, the run's account's, marked as zelto's, and not
+// a file the run leaves alone; with `held`, whether a run still holds it.
+bool MadeByZelto(const system::PathChar* path, bool& held);
+
+// Removes what earlier runs, killed before they could, left of their work
+// on the bulletin `final` in `folder`: its asides that no run holds. A
+// complete copy is left for the next run to put in place.
+void Sweep(const system::Path& final, const system::Path& folder);
 
 }  // namespace zelto::platform::asides

@@ -1,26 +1,24 @@
-// A bulletin replaced whole: written aside, beside the old one, and renamed
-// over it when complete (Close), or written where it is when the new file
-// could not take the old one's place.
+// A bulletin replaced whole. Every bulletin on a disk is first written
+// aside, complete, and put on disk; then it takes the bulletin's place by
+// a rename (yesterday's or tonight's whole at every moment), or, where a new
+// file cannot take it (more than one name, who may read it that a new file
+// cannot carry, a mount point of its own, a folder that lets the run write
+// the bulletin but not replace it), it is copied into the bulletin, its
+// complete copy kept beside it until the bulletin holds it all. A device, a
+// FIFO and a descriptor the run was given are written as they are.
 #include "platform/bulletin_file.hpp"
 
 #include <cstring>
 
 #include "platform/asides.hpp"
-#include "platform/decimal.hpp"
 #include "platform/deferred_signals.hpp"
 #include "platform/kernel_protections.hpp"
 #include "platform/left_alone.hpp"
 #include "platform/process.hpp"
-#include "platform/run_state.hpp"
 #include "platform/whole_writes.hpp"
 
 namespace zelto::platform {
 namespace {
-
-struct Entries {
-  asides::Aside list[asides::kCount];
-};
-PerRun<Entries> gAsides;
 
 std::size_t Length(const system::PathChar* text) {
   std::size_t length = 0;
@@ -28,112 +26,115 @@ std::size_t Length(const system::PathChar* text) {
   return length;
 }
 
-// "folder/.name.zelto-PID-N" beside "folder/name": hidden from file lists,
-// and telling whose it is should a run be killed outright and leave it.
-bool AsideName(const system::Path& final, unsigned attempt, system::Path& name) {
-  const std::size_t folder = system::FolderLength(final.text);
-  const system::PathChar* base = final.text + folder;
-  std::size_t baseLength = Length(base);
-  if (baseLength > 200) baseLength = 200;  // room for the suffix within a name's 255 characters
-  system::PathChar suffix[48];
-  system::PathChar* out = suffix;
-  for (const char* c = ".zelto-"; *c != '\0'; ++c) *out++ = static_cast<system::PathChar>(*c);
-  std::uint64_t process = 0;
-  (void)system::call::processNumber(process);
-  out = PutDecimal(out, process);
-  *out++ = '-';
-  out = PutDecimal(out, attempt);
-  auto suffixLength = static_cast<std::size_t>(out - suffix);
-  if (folder + 1 + baseLength + suffixLength >= system::kPathMax) return false;
-  std::memcpy(name.text, final.text, folder * sizeof(system::PathChar));
-  name.text[folder] = '.';
-  std::memcpy(name.text + folder + 1, base, baseLength * sizeof(system::PathChar));
-  std::memcpy(name.text + folder + 1 + baseLength, suffix, suffixLength * sizeof(system::PathChar));
-  name.text[folder + 1 + baseLength + suffixLength] = 0;
-  return true;
-}
-
-// Removes what earlier runs, killed before they could, left of their work
-// on the bulletin `final`: its files written aside that no run holds
-// locked. A run still writing one holds it locked to its end, whichever
-// board it is.
-struct Sweep {
-  const system::PathChar* base;  // the bulletin's name, as its asides carry it
-  std::size_t baseLength;
-  std::size_t folderLength;
-  const system::Path* final;
-};
-
-bool HasSuffix(const system::PathChar* rest) {
-  for (const char* c = ".zelto-"; *c != '\0'; ++c, ++rest)
-    if (*rest != static_cast<system::PathChar>(*c)) return false;
-  int groups = 0;
-  for (bool digits = false;; ++rest) {
-    if (*rest >= '0' && *rest <= '9') {
-      digits = true;
-      continue;
-    }
-    if (!digits) return false;
-    ++groups;
-    if (*rest == 0) return groups == 2;
-    if (*rest != '-' || groups == 2) return false;
-    digits = false;
+// Whether `path` names a descriptor of the run's own however it is spelt
+// ("/dev/fd//1", "//dev/stdout", "/proc/thread-self/fd/1"): a name of
+// digits in one of the system's folders of descriptors, reached through
+// any links on the way. `number` is the descriptor.
+bool NamesDescriptor(const system::PathChar* path, int& number) {
+  if (system::kDescriptorFolderCount == 0) return false;
+  system::Identity folders[4];
+  std::size_t known = 0;
+  for (std::size_t i = 0; i < system::kDescriptorFolderCount && known < 4; ++i) {
+    system::Facts facts;
+    if (system::call::factsAt(system::kDescriptorFolders[i], system::Follow::kYes, facts) == 0)
+      folders[known++] = facts.identity;
   }
+  system::Path name;
+  const std::size_t length = Length(path);
+  if (length >= system::kPathMax) return false;
+  std::memcpy(name.text, path, (length + 1) * sizeof(system::PathChar));
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::size_t folder = system::FolderLength(name.text);
+    const system::PathChar* last = name.text + folder;
+    int digits = 0;
+    int value = 0;
+    for (const system::PathChar* c = last; *c != 0 && digits <= 4; ++c, ++digits) {
+      if (*c < '0' || *c > '9') {
+        digits = 5;
+        break;
+      }
+      value = value * 10 + static_cast<int>(*c - '0');
+    }
+    if (digits > 0 && digits <= 4 && folder > 0) {
+      system::Path parent;
+      std::memcpy(parent.text, name.text, folder * sizeof(system::PathChar));
+      parent.text[folder] = 0;
+      system::Facts facts;
+      if (system::call::factsAt(parent.text, system::Follow::kYes, facts) == 0)
+        for (std::size_t i = 0; i < known; ++i)
+          if (facts.identity == folders[i]) {
+            number = value;
+            return true;
+          }
+    }
+    system::Facts facts;
+    if (system::call::factsAt(name.text, system::Follow::kNo, facts) != 0 || !facts.link) return false;
+    system::Path target;
+    if (system::call::readLink(name.text, target) != 0) return false;
+    const std::size_t targetLength = Length(target.text);
+    const std::size_t keep = system::IsSeparator(target.text[0]) ? 0 : folder;
+    if (keep + targetLength >= system::kPathMax) return false;
+    std::memcpy(name.text + keep, target.text, (targetLength + 1) * sizeof(system::PathChar));
+  }
+  return false;
 }
 
-void SweepEntry(const system::PathChar* name, void* context) {
-  const Sweep& sweep = *static_cast<const Sweep*>(context);
-  if (name[0] != '.' || Length(name) <= sweep.baseLength + 1) return;
-  for (std::size_t i = 0; i < sweep.baseLength; ++i)
-    if (name[1 + i] != sweep.base[i]) return;
-  if (!HasSuffix(name + 1 + sweep.baseLength)) return;
-  system::Path left;
-  const std::size_t nameLength = Length(name);
-  if (sweep.folderLength + nameLength >= system::kPathMax) return;
-  std::memcpy(left.text, sweep.final->text, sweep.folderLength * sizeof(system::PathChar));
-  std::memcpy(left.text + sweep.folderLength, name, (nameLength + 1) * sizeof(system::PathChar));
+// Copies the complete file `from`, open and read from its start, into the
+// file that `final` names, which must still be `bulletin` (the one the run
+// decided to write in place) and no file the run leaves alone: its bytes
+// written over from the start, then cut to their length, then put on disk.
+// Nothing is cut before all of it is there.
+int CopyInto(system::Handle from, const system::Path& final, const system::Identity& bulletin, unsigned char* buffer,
+             std::size_t size, Cause& cause) {
+  system::Handle out{};
+  if (int error = system::call::open(final.text, system::Access::kRewrite, out)) return error;
   system::Facts facts;
-  if (system::call::factsAt(left.text, system::Follow::kNo, facts) != 0 || facts.kind != system::Kind::kRegular) return;
-  system::Handle file{};
-  if (system::call::open(left.text, system::Access::kRead, file) != 0) return;
-  const bool abandoned = system::call::lockFile(file) == 0;
-  (void)system::call::close(file);
-  if (abandoned) (void)system::call::remove(left.text);
+  int error = system::call::facts(out, facts);
+  if (error == 0 && (left_alone::Forbidden(facts, true) != Cause::kNone || !(facts.identity == bulletin))) {
+    cause =
+        left_alone::Forbidden(facts, true) != Cause::kNone ? left_alone::Forbidden(facts, true) : Cause::kChangedName;
+    (void)system::call::close(out);
+    return 0;
+  }
+  if (error == 0) error = system::call::seek(from, 0);
+  std::uint64_t length = 0;
+  for (std::size_t got = 1; error == 0 && got > 0;) {
+    error = system::call::read(from, buffer, size, got);
+    if (error == 0 && got > 0) {
+      // A file that takes nothing more is a full disk, as the system says it.
+      const WholeWrite written = WriteAll(out, buffer, got);
+      error = written.full ? system::kDiskFull : written.error;
+      length += got;
+    }
+  }
+  if (error == 0) error = system::call::truncate(out, length);
+  if (error == 0) error = system::call::sync(out);
+  const int closed = system::call::close(out);
+  return error != 0 ? error : closed;
 }
 
-void SweepAsides(const system::Path& final) {
+// The folder's entries on disk, before the run says it is done: after a
+// power cut the bulletin is tonight's. A folder the run may not read
+// cannot be put on disk by it; its entries go with the file system's next
+// commit.
+int SyncFolderOf(const system::Path& path) {
   system::Path folder;
-  const std::size_t length = asides::FolderOf(final, folder);
-  std::size_t baseLength = Length(final.text + length);
-  if (baseLength > 200) baseLength = 200;
-  Sweep sweep{final.text + length, baseLength, length, &final};
-  (void)system::call::listFolder(folder.text, SweepEntry, &sweep);
+  (void)asides::FolderOf(path, folder);
+  const int error = system::call::syncFolder(folder.text);
+  return system::Refused(error) ? 0 : error;
+}
+
+// The bulletin is in place already when its folder cannot be put on disk:
+// the words say so, at the location of the bulletin's close.
+Outcome FolderOnDisk(const system::Path& final) {
+  const int error = SyncFolderOf(final);
+  if (error == 0) return Outcome::Ok();
+  Outcome outcome = SystemFailure(error, Op::kClose, final.text);
+  outcome.cause = Cause::kFolderEntries;
+  return outcome;
 }
 
 }  // namespace
-
-asides::Aside& asides::Entry(int number) { return gAsides->list[number - 1]; }
-
-int asides::Free() { return gAsides->list[0].pending.load() ? 2 : 1; }
-
-void asides::Remove(int number) {
-  Entries* entries = gAsides.IfUsed();
-  if (entries == nullptr) return;  // no file written aside yet
-  Aside& aside = entries->list[number - 1];
-  if (aside.pending.exchange(false)) (void)system::call::remove(aside.path.text);
-}
-
-std::size_t asides::FolderOf(const system::Path& path, system::Path& folder) {
-  const std::size_t length = system::FolderLength(path.text);
-  if (length == 0) {
-    folder.text[0] = '.';
-    folder.text[1] = 0;
-  } else {
-    std::memcpy(folder.text, path.text, length * sizeof(system::PathChar));
-    folder.text[length] = 0;
-  }
-  return length;
-}
 
 Outcome BulletinFile::OpenAlready(system::Handle file) {
   // Standard output sent to the user file would write it all the same.
@@ -144,17 +145,18 @@ Outcome BulletinFile::OpenAlready(system::Handle file) {
 
 Outcome BulletinFile::Replace(const char* path) {
   if (open_) return {kAccessDenied, Op::kCreate, Cause::kAlreadyOpen};
+  inPlace_ = false;
   if (path[0] == '\0') {
     if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, Cause::kStreamClosed};
     return OpenAlready(system::StandardStream(1));
   }
   system::Path wanted;
   if (!system::ToPath(path, wanted)) return SystemFailure(system::kNameTooLong, Op::kCreate);
-  int number = 0;
-  system::Handle descriptor{};
-  bool wasGiven = false;
-  if (system::NamesDescriptor(wanted.text, number, descriptor, wasGiven)) {
-    if (!wasGiven) return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
+  if (int number = 0; NamesDescriptor(wanted.text, number)) {
+    system::Handle descriptor{};
+    if (!system::GivenHandle(number, descriptor) && !(number < 3 && process::StandardStreamOpen(number)))
+      return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
+    if (number < 3) descriptor = system::StandardStream(number);
     return OpenAlready(descriptor);
   }
   system::Path final;
@@ -166,16 +168,16 @@ Outcome BulletinFile::Replace(const char* path) {
   if (exists) {
     if (Cause cause = left_alone::Forbidden(old, true); cause != Cause::kNone)
       return {kAccessDenied, Op::kCreate, cause};
-    if (old.kind != system::Kind::kRegular) return Rewrite(final);
+    if (old.kind != system::Kind::kRegular) return Stream(final);
     // Written aside or not, a bulletin that the run may not write stays as
     // it is: its protection is the sysop's word.
     bool mayReplace = true;
     if ((error = kernel::MayWrite(final.text, old, mayReplace))) return SystemFailure(error, Op::kCreate, final.text);
     // A new file would not be the one the other names show, nor one that
     // the run may put in the old one's place.
-    if (!mayReplace || old.links > 1) return Rewrite(final);
+    inPlace_ = !mayReplace || old.links > 1;
+    bulletin_ = old.identity;
   }
-  SweepAsides(final);
   return Aside(final, exists ? &old : nullptr);
 }
 
@@ -183,13 +185,19 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
   const int number = asides::Free();
   asides::Aside& aside = asides::Entry(number);
   aside.final = final;
+  // Beside the bulletin; in the board's folder when the bulletin's own
+  // will not take a new file, and the bulletin is then written in place.
+  system::Path beside;
+  (void)asides::FolderOf(final, beside);
+  const system::Path board = {{'.', 0}};
   system::Handle file{};
   int error = 0;
-  {
+  for (const system::Path* folder : {static_cast<const system::Path*>(&beside), &board}) {
+    asides::Sweep(final, *folder);
     // A signal between the making of the file and its noting would leave it.
     SignalsDeferred deferred;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-      if (!AsideName(final, attempt, aside.path)) {
+      if (!asides::AsideName(final, *folder, attempt, aside.path)) {
         error = system::kNameTooLong;
         break;
       }
@@ -198,16 +206,16 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
     }
     if (error == 0) {
       aside.pending.store(true);
-      // Held to its end, so that no later run takes it for one abandoned.
+      // Marked as zelto's, and held to its end, so that no run takes it for
+      // one abandoned.
+      (void)system::call::markAside(file);
       (void)system::call::lockFile(file);
+      break;
     }
+    if (old == nullptr || !system::Refused(error) || folder == &board) break;
+    inPlace_ = true;
   }
-  if (error != 0) {
-    // A folder where the run may not make a file, but the bulletin in it is
-    // the run's to write: written where it is.
-    if (old != nullptr && system::Refused(error)) return Rewrite(final);
-    return SystemFailure(error, Op::kCreate, final.text);
-  }
+  if (error != 0) return SystemFailure(error, Op::kCreate, final.text);
   asideEntry_ = number;
   aside_ = true;
   system::Facts made;
@@ -215,11 +223,11 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
     Discard();
     return outcome;
   }
-  if (old == nullptr) return Outcome::Ok();
+  if (old == nullptr || inPlace_) return Outcome::Ok();
   // Who may read the bulletin: its owner and group where the run may give
-  // them, else its group alone; its mode; its ACL and other attributes.
-  // A new file that cannot carry them all would change who may read the
-  // bulletin, so it is written where it is instead.
+  // them, else its group alone; its mode; its ACL and other attributes, and
+  // none but those. A new file that cannot carry them all would change who
+  // may read the bulletin, so it is copied into the old one instead.
   if (system::call::setOwner(file_, old->readers) != 0) (void)system::call::setGroup(file_, old->readers);
   (void)system::call::setMode(file_, old->readers);
   const int attributes = system::call::copyAttributes(file_, final.text);
@@ -227,16 +235,19 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
     Discard();
     return SystemFailure(unknown, Op::kCreate, final.text);
   }
-  if (attributes == 0 && system::SameReaders(made.readers, old->readers)) return Outcome::Ok();
-  Discard();
-  return Rewrite(final);
+  inPlace_ = attributes != 0 || !system::SameReaders(made.readers, old->readers);
+  return Outcome::Ok();
 }
 
-// The bulletin written where it is, emptied first.
-Outcome BulletinFile::Rewrite(const system::Path& final) {
+// A device or a FIFO, written as it is.
+Outcome BulletinFile::Stream(const system::Path& final) {
   system::Handle file{};
   if (int error = system::call::open(final.text, system::Access::kRewrite, file))
     return SystemFailure(error, Op::kCreate, final.text);
+  if (Cause cause = left_alone::ForbiddenOpen(file, true); cause != Cause::kNone) {
+    (void)system::call::close(file);
+    return {kAccessDenied, Op::kCreate, cause};
+  }
   return Opened(file, false);
 }
 
@@ -260,71 +271,101 @@ Outcome BulletinFile::Close() {
     ForgetHandle();
     return Outcome::Ok();
   }
-  const int aside = asideEntry_;
-  if (aside != 0) {
-    // The new bulletin on disk before it takes the old one's place, so that
-    // a crash leaves one or the other whole.
-    if (int error = system::call::sync(file_)) {
-      Discard();
-      return SystemFailure(error, Op::kClose);
-    }
+  if (asideEntry_ == 0) {
+    ForgetHandle();
+    if (int error = system::call::close(file_)) return SystemFailure(error, Op::kClose);
+    return Outcome::Ok();
   }
+  // The new bulletin on disk before it takes the old one's place, so that
+  // a crash leaves one or the other whole.
+  if (int error = system::call::sync(file_)) {
+    Discard();
+    return SystemFailure(error, Op::kClose);
+  }
+  asides::Aside& entry = asides::Entry(asideEntry_);
+  Outcome outcome = inPlace_ ? CopyIn(entry) : RenameIn(entry);
+  asides::Remove(asideEntry_);
   asideEntry_ = 0;
   aside_ = false;
   ForgetHandle();
-  int error = system::call::close(file_);
-  if (aside == 0) return error != 0 ? SystemFailure(error, Op::kClose) : Outcome::Ok();
-  asides::Aside& entry = asides::Entry(aside);
-  if (error == 0) error = PutInPlace(aside);
-  asides::Remove(aside);
-  if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
-  return Outcome::Ok();
+  // Held to the end: closed only when the bulletin is in place.
+  const int closed = system::call::close(file_);
+  if (!outcome && closed != 0) return SystemFailure(closed, Op::kClose, entry.final.text);
+  return outcome;
 }
 
-int BulletinFile::PutInPlace(int aside) {
-  asides::Aside& entry = asides::Entry(aside);
-  int error = system::call::rename(entry.path.text, entry.final.text);
-  if (error == 0) {
-    entry.pending.store(false);
-  } else if (system::RenameRefused(error)) {
-    // A bulletin that is a mount point of its own, or one in a folder that
-    // lets the run write it but not replace it: written where it is, as
-    // an editor writes a file it cannot replace.
-    if ((error = CopyInto(entry.path.text, entry.final.text))) return error;
-  } else {
-    return error;
-  }
-  // The new name on disk too, before the run says it is done: after a power
-  // cut the bulletin is tonight's. A folder the run may not read cannot be
-  // put on disk by it; its entries go with the file system's next commit.
-  system::Path folder;
-  (void)asides::FolderOf(entry.final, folder);
-  error = system::call::syncFolder(folder.text);
-  return system::Refused(error) ? 0 : error;
-}
-
-int BulletinFile::CopyInto(const system::PathChar* from, const system::PathChar* to) {
-  system::Handle in{};
-  if (int error = system::call::open(from, system::Access::kRead, in)) return error;
-  system::Handle out{};
-  int error = system::call::open(to, system::Access::kRewrite, out);
-  if (error != 0) {
-    (void)system::call::close(in);
-    return error;
-  }
-  for (std::size_t got = 1; error == 0 && got > 0;) {
-    error = system::call::read(in, buffer_.data(), buffer_.size(), got);
-    if (error == 0 && got > 0) {
-      // A file that takes nothing more is a full disk, as the system says it.
-      const WholeWrite written = WriteAll(out, buffer_.data(), got);
-      error = written.full ? system::kDiskFull : written.error;
+// Renamed over the bulletin while the run still holds it; a rename that
+// the system refuses (a mount point, a folder that lets the run write the
+// bulletin but not replace it) is a copy into it instead.
+Outcome BulletinFile::RenameIn(asides::Aside& entry) {
+  const int error = system::call::rename(entry.path.text, entry.final.text);
+  if (error != 0 && system::RenameRefused(error)) {
+    system::Facts old;
+    if (system::call::factsAt(entry.final.text, system::Follow::kYes, old) == 0) {
+      bulletin_ = old.identity;
+      return CopyIn(entry);
     }
   }
-  if (error == 0) error = system::call::sync(out);
-  const int closed = system::call::close(out);
-  (void)system::call::close(in);
-  if (error == 0) error = closed;
-  return error;
+  if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
+  entry.pending.store(false);
+  return FolderOnDisk(entry.final);
+}
+
+// The complete copy kept under a name of its own until the bulletin holds
+// it, so that a crash or a power cut in the middle leaves it for the next
+// run to put in place; the copy itself with the ending signals deferred.
+Outcome BulletinFile::CopyIn(asides::Aside& entry) {
+  system::Path folder;
+  (void)asides::FolderOf(entry.path, folder);
+  system::Path whole;
+  if (!asides::WholeCopyName(entry.final, folder, whole)) return SystemFailure(system::kNameTooLong, Op::kClose);
+  int error = system::call::rename(entry.path.text, whole.text);
+  if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
+  entry.path = whole;
+  if ((error = SyncFolderOf(whole))) return SystemFailure(error, Op::kClose, entry.final.text);
+  // From here the copy is no longer the run's unfinished aside: it stays
+  // whatever becomes of the run, until the bulletin holds it.
+  entry.pending.store(false);
+  Cause cause = Cause::kNone;
+  {
+    SignalsDeferred deferred;
+    error = CopyInto(file_, entry.final, bulletin_, buffer_.data(), buffer_.size(), cause);
+  }
+  if (cause != Cause::kNone) return {kAccessDenied, Op::kClose, cause};
+  if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
+  if ((error = system::call::remove(whole.text)) != 0 && !system::Missing(error))
+    return SystemFailure(error, Op::kClose, entry.final.text);
+  return FolderOnDisk(entry.final);
+}
+
+void PutBackWholeCopy(const char* path) {
+  system::Path wanted;
+  system::Path final;
+  if (path[0] == '\0' || !system::ToPath(path, wanted) || kernel::FinalName(wanted.text, final) != 0) return;
+  system::Facts bulletin;
+  if (system::call::factsAt(final.text, system::Follow::kYes, bulletin) != 0 ||
+      bulletin.kind != system::Kind::kRegular || left_alone::Forbidden(bulletin, true) != Cause::kNone)
+    return;
+  system::Path beside;
+  (void)asides::FolderOf(final, beside);
+  const system::Path board = {{'.', 0}};
+  for (const system::Path* folder : {static_cast<const system::Path*>(&beside), &board}) {
+    system::Path whole;
+    bool held = true;
+    if (!asides::WholeCopyName(final, *folder, whole) || !asides::MadeByZelto(whole.text, held) || held) continue;
+    system::Handle copy{};
+    if (system::call::open(whole.text, system::Access::kRead, copy) != 0) continue;
+    unsigned char buffer[4096];
+    Cause cause = Cause::kNone;
+    int error = 0;
+    {
+      SignalsDeferred deferred;
+      error = CopyInto(copy, final, bulletin.identity, buffer, sizeof buffer, cause);
+    }
+    (void)system::call::close(copy);
+    if (error == 0 && cause == Cause::kNone && system::call::remove(whole.text) == 0) (void)SyncFolderOf(whole);
+    return;
+  }
 }
 
 }  // namespace zelto::platform

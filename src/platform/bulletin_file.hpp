@@ -1,14 +1,16 @@
 // Writing a bulletin, which callers may be reading while the run replaces
-// it: written aside in the same folder and put in the place of the old one
-// by Close, so that a reader sees the old one or the new one whole, never
-// part of either. Written where it is when it cannot be put there whole: a
-// device, a FIFO, a bulletin the run may write but not replace, or a folder
-// where the run may not make a file. An empty path is standard output.
-// Never the user file or zelto.cfg (kAccessDenied).
+// it: written aside, complete and on disk, then put in the place of the
+// old one by Close, so that a reader sees the old one or the new one
+// whole, never part of either; or, where a new file cannot take the old
+// one's place, copied into it, its complete copy beside it until then. A
+// device or a FIFO is written as it is; a descriptor the run was given,
+// however its name is spelt, through that descriptor; an empty path is
+// standard output. Never the user file or zelto.cfg (kAccessDenied).
 #pragma once
 
 #include <cstddef>
 
+#include "platform/asides.hpp"
 #include "platform/file_writer.hpp"
 
 namespace zelto::platform {
@@ -26,17 +28,23 @@ class BulletinFile : private FileWriter {
  private:
   Outcome OpenAlready(system::Handle file);
   Outcome Aside(const system::Path& final, const system::Facts* old);
-  Outcome Rewrite(const system::Path& final);
-  // Puts a finished file written aside in the bulletin's place: renamed
-  // over it, or copied into it where the rename is refused; then the
-  // folder's entries on disk.
-  int PutInPlace(int aside);
-  int CopyInto(const system::PathChar* from, const system::PathChar* to);
+  Outcome Stream(const system::Path& final);
+  Outcome RenameIn(asides::Aside& entry);
+  Outcome CopyIn(asides::Aside& entry);
   // Closes the file, ignoring what the close says, and removes a file
   // written aside: the run has failed already.
   void Discard();
 
-  int asideEntry_ = 0;  // the entry of the file written aside, counted from 1, or 0
+  int asideEntry_ = 0;           // the entry of the file written aside, counted from 1, or 0
+  bool inPlace_ = false;         // copied into the bulletin rather than renamed over it
+  system::Identity bulletin_{};  // the bulletin it is copied into
 };
+
+// Puts a bulletin's complete copy that a run killed or cut by a power cut
+// left into the bulletin, which then holds tonight's of that run: the first
+// thing a run does once it knows its bulletins. Nothing else is done when
+// there is none, and what cannot be done is left to the bulletin stage,
+// which writes the bulletin anew.
+void PutBackWholeCopy(const char* path);
 
 }  // namespace zelto::platform

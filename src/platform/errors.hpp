@@ -46,16 +46,18 @@ enum class Op : int {
 // (kSystem, its own code in the outcome's `error`), or the program found
 // it itself.
 enum class Cause : signed char {
-  kNone = 0,      // of a success, or of nothing forbidden
-  kSystem,        // the system's error code is the outcome's `error`
-  kEndedEarly,    // the file ends inside a record or before it
-  kTookPart,      // the disk took only part of a write
-  kStreamClosed,  // a standard stream closed when the run started
-  kAlreadyOpen,   // a handle opened twice
-  kLeftAlone,     // the file is the user file or zelto.cfg, which the run only reads
-  kWorkFileName,  // a bulletin path that names a work file
-  kNotGiven,      // a descriptor's name, of one the run was not given
-  kLocked,        // the folder's lock held by another run all the while
+  kNone = 0,       // of a success, or of nothing forbidden
+  kSystem,         // the system's error code is the outcome's `error`
+  kEndedEarly,     // the file ends inside a record or before it
+  kTookPart,       // the disk took only part of a write
+  kStreamClosed,   // a standard stream closed when the run started
+  kAlreadyOpen,    // a handle opened twice
+  kLeftAlone,      // the file is the user file or zelto.cfg, which the run only reads
+  kWorkFileName,   // a bulletin path that names a work file
+  kNotGiven,       // a descriptor's name, of one the run was not given
+  kLocked,         // the folder's lock held by another run all the while
+  kChangedName,    // a bulletin's name led to another file when it was written in place
+  kFolderEntries,  // the system's error (`error`) came putting the folder's entries on disk
 };
 
 // The outcome of a file operation: number 0 is success. A buffered write that

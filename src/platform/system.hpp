@@ -47,6 +47,8 @@ struct Facts {
   std::uint64_t owner = 0;
   std::uint64_t group = 0;
   unsigned mode = 0;
+  // Made by zelto as a file written aside (markAside).
+  bool markedAside = false;
 };
 
 enum class Follow : unsigned char { kNo, kYes };
@@ -54,7 +56,7 @@ enum class Follow : unsigned char { kNo, kYes };
 enum class Access : unsigned char {
   kRead,     // zelto.cfg
   kRecords,  // a record file, opened for reading and writing and only read
-  kRewrite,  // a bulletin written where it is: made when missing, emptied
+  kRewrite,  // a bulletin written where it is: made when missing, never emptied
 };
 
 // What the system tells a run while it works: a keyboard break (Ctrl-C,
@@ -120,11 +122,11 @@ extern const int kDiskFull;
 
 // The handle of standard stream 0, 1 or 2.
 Handle StandardStream(int number);
-// Whether `path` names a descriptor the run was given ("/dev/stdout",
-// "/dev/fd/4"): the file as it is open, never to be opened again. `number`
-// is the descriptor, `file` its handle;
-// `given` says whether the run was given it open.
-bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& given);
+// The folders in which the system names the descriptors of the process
+// that looks ("/proc/self/fd/1", "/dev/fd/1"), followed as any path is;
+// none on Windows.
+extern const PathChar* const kDescriptorFolders[];
+extern const std::size_t kDescriptorFolderCount;
 // Whether two kept sets of who may read a file are the same.
 bool SameReaders(const Readers& a, const Readers& b);
 // The configured path, code page 437 bytes, as the system names files.

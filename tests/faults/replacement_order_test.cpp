@@ -1,8 +1,9 @@
 // The order of the system calls that replace a bulletin, as the trace of
 // zelto-faulty shows them (ZELTO_FAULT_TRACE): each bulletin is written to
-// a file of its own beside the old one, synced after its last write and
-// before it is closed, and renamed over the old one only after that, so
-// that a crash at any moment leaves yesterday's bulletin or tonight's whole;
+// a file of its own beside the old one, synced after its last write, and
+// renamed over the old one only after that and before the run lets go of
+// it, so that a crash at any moment leaves yesterday's bulletin or
+// tonight's whole and no other run takes it for one abandoned;
 // then its folder is put on disk, and after the clean-up the current
 // folder, so that a power cut after the run's end undoes none of it.
 #include <gtest/gtest.h>
@@ -79,8 +80,10 @@ TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
     ASSERT_LT(renamed, calls.size()) << "never renamed";
     EXPECT_EQ(calls[renamed].given.at(1), bulletin);
     EXPECT_GT(synced, lastWrite) << "synced before its last write";
-    EXPECT_LT(synced, closed) << "synced after it was closed";
-    EXPECT_LT(closed, renamed) << "renamed while open";
+    EXPECT_LT(synced, renamed) << "renamed before it was on disk";
+    // Held by the run until it is in place, so that no other run's sweep
+    // takes it for one abandoned.
+    EXPECT_LT(renamed, closed) << "let go of before it was in place";
     EXPECT_EQ(calls[synced].result, "0");
     // And the new name on disk after it: the folder synced once renamed.
     const std::size_t folderSynced = Find(calls, renamed, "sync-folder", ".");

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -211,6 +212,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& bulletin) {
                    EXPECT_EQ(ReadFile(bulletin.parent_path() / "other.txt"), SmallTableBulletins().plain);
                  }},
+        // A folder that gives its new files an ACL another account may read
+        // them by: tonight's bulletin is readable by whom yesterday's was,
+        // and by nobody else.
+        KeepCase{"FolderWithADefaultAcl",
+                 [](const fs::path& bulletin) {
+                   ::chmod(bulletin.c_str(), 0640);
+                   const std::string command = "setfacl -d -m u:65534:r '" + bulletin.parent_path().string() + "'";
+                   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+                 },
+                 false, false,
+                 [](const fs::path& bulletin) {
+                   char acl[256];
+                   EXPECT_LT(::getxattr(bulletin.c_str(), "system.posix_acl_access", acl, sizeof acl), 0)
+                       << "tonight's bulletin has an ACL yesterday's did not";
+                   EXPECT_EQ(Stat(bulletin).st_mode & 07777, 0640u);
+                 }},
         // Owner, group and mode that the run may give: a new file, renamed
         // over the old one, with all three.
         KeepCase{"OwnerGroupAndMode",
@@ -250,10 +267,14 @@ TEST(BulletinMountPoint, IsWrittenWhereItIs) {
 // A bulletin path that names a descriptor the run was given is written
 // through that descriptor as it is open: appended to the log that standard
 // output is, never reopened or emptied. One it was not given is refused.
-TEST(BulletinDescriptor, StandardOutputIsAppendedTo) {
+// Standard output as the plain bulletin, however its name is spelt: the
+// log that `zelto >> log.txt` appends to keeps its earlier lines.
+class BulletinDescriptor : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BulletinDescriptor, StandardOutputIsAppendedTo) {
   Scratch bbs("descriptor");
   WriteFile(bbs / "users.dat", UserFile(kSmallTable));
-  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "/dev/stdout");
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", GetParam());
   WriteFile(bbs / "log.txt", "last night's lines\n");
   const int log = ::open((bbs / "log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(log, 0);
@@ -266,7 +287,14 @@ TEST(BulletinDescriptor, StandardOutputIsAppendedTo) {
   EXPECT_EQ(ReadFile(bbs / "log.txt"), "last night's lines\n" + SmallTableBulletins().plain);
 }
 
-TEST(BulletinDescriptor, OneNotGivenIsRefused) {
+INSTANTIATE_TEST_SUITE_P(Spellings, BulletinDescriptor,
+                         ::testing::Values("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/fd//1", "//dev/stdout",
+                                           "/dev/fd/./1", "/proc/thread-self/fd/1", "/dev/../dev/stdout"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return "Case" + std::to_string(p.index);
+                         });
+
+TEST(BulletinDescriptorNotGiven, IsRefused) {
   Scratch bbs("descriptor-not-given");
   WriteFile(bbs / "users.dat", UserFile(kSmallTable));
   WriteConfig(bbs.path(), "users.dat", "/dev/fd/9", "plain.txt");
@@ -278,17 +306,33 @@ TEST(BulletinDescriptor, OneNotGivenIsRefused) {
             "open\n");
 }
 
-// A file that a killed run left written aside is removed by the next run;
-// one that a run still going holds is left to it.
-TEST(AsidesOfKilledRuns, AreRemovedByTheNextRun) {
+// A file as a run of zelto makes it aside: its last access time is zelto's
+// mark, which writes leave as it is.
+void MarkAsZeltos(const fs::path& path) {
+  const timespec times[2] = {{946684799, 123456789}, {0, UTIME_OMIT}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + path.string());
+}
+
+// The sweep removes only what a run of zelto left: a file of the aside's
+// name, made by zelto, of one name, the run's account's, not the user file
+// or zelto.cfg, held by no run.
+TEST(AsidesOfKilledRuns, AreRemovedByTheNextRunAndNothingElse) {
   Scratch bbs("asides");
-  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
-  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "plain.txt");
+  // The user file itself goes by an aside's name.
+  const fs::path users = bbs / ".plain.txt.zelto-77777-0";
+  WriteFile(users, UserFile(kSmallTable));
+  WriteConfig(bbs.path(), ".plain.txt.zelto-77777-0", "ansi.txt", "plain.txt");
   WriteFile(bbs / "plain.txt", kYesterday);
   const fs::path killed = bbs / ".plain.txt.zelto-99999-0";
   const fs::path going = bbs / ".plain.txt.zelto-88888-1";
   const fs::path other = bbs / ".plain.txt.zelto-backup";
-  for (const fs::path& path : {killed, going, other}) WriteFile(path, "part of a bulletin");
+  const fs::path unmarked = bbs / ".plain.txt.zelto-66666-0";
+  const fs::path linked = bbs / ".plain.txt.zelto-55555-0";
+  const fs::path foreign = bbs / ".plain.txt.zelto-44444-0";
+  for (const fs::path& path : {killed, going, other, unmarked, foreign}) WriteFile(path, "part of a bulletin");
+  fs::create_hard_link(users, linked);
+  for (const fs::path& path : {killed, going, other, users, linked, foreign}) MarkAsZeltos(path);
+  ASSERT_EQ(::chown(foreign.c_str(), kNobody, kNobody), 0);
   // Held as a run writing it holds it: locked by a process that is alive.
   const int held = ::open(going.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -297,8 +341,12 @@ TEST(AsidesOfKilledRuns, AreRemovedByTheNextRun) {
   ::close(held);
   EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
   EXPECT_FALSE(fs::exists(killed));
-  EXPECT_TRUE(fs::exists(going));
+  EXPECT_TRUE(fs::exists(going)) << "an aside a run still holds";
   EXPECT_TRUE(fs::exists(other)) << "a name that is not one of a run's";
+  EXPECT_TRUE(fs::exists(unmarked)) << "a file zelto did not make";
+  EXPECT_EQ(ReadFile(users), UserFile(kSmallTable)) << "the user file";
+  EXPECT_TRUE(fs::exists(linked)) << "a second name of the user file";
+  EXPECT_TRUE(fs::exists(foreign)) << "another account's file";
   EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
 }
 

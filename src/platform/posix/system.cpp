@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -62,6 +63,12 @@ Kind KindOf(mode_t mode) {
   return Kind::kOther;
 }
 
+// The last access time an aside is made with: what tells it for zelto's
+// beside its name. Writes leave it, and the run reads its own asides
+// without moving it; a file system that cannot hold its nanoseconds keeps
+// no aside recognisable, and the sweep leaves such files alone.
+constexpr timespec kAsideMark = {946684799, 123456789};
+
 void Describe(const struct stat& info, Facts& facts) {
   facts.kind = KindOf(info.st_mode);
   facts.size = facts.kind == Kind::kRegular ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -72,6 +79,7 @@ void Describe(const struct stat& info, Facts& facts) {
   facts.owner = info.st_uid;
   facts.group = info.st_gid;
   facts.mode = static_cast<unsigned>(info.st_mode & 07777);
+  facts.markedAside = info.st_atim.tv_sec == kAsideMark.tv_sec && info.st_atim.tv_nsec == kAsideMark.tv_nsec;
 }
 
 // A record file is opened for reading and writing, and a FIFO as its
@@ -98,7 +106,7 @@ int Open(const PathChar* path, Access access, Handle& file) {
   switch (access) {
     case Access::kRead: return OpenFile(path, O_RDONLY, 0, file);
     case Access::kRecords: return OpenRecords(path, file);
-    case Access::kRewrite: return OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, file);
+    case Access::kRewrite: return OpenFile(path, O_WRONLY | O_CREAT, 0666, file);
   }
   return EINVAL;
 }
@@ -106,8 +114,24 @@ int Open(const PathChar* path, Access access, Handle& file) {
 // A file that will replace another starts readable by its owner alone and
 // gets the old one's owner and mode next; a new one gets the usual mode.
 int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
-  return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, like != nullptr ? 0600 : 0666, file);
+  return OpenFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, like != nullptr ? 0600 : 0666, file);
 }
+
+// The aside's mark, and on Linux its reads, the run's own, that leave its
+// last access time as it is.
+int MarkAside(Handle file) {
+  const timespec times[2] = {kAsideMark, {0, UTIME_OMIT}};
+  if (::futimens(file, times) != 0) return errno;
+#ifdef O_NOATIME
+  const int status = ::fcntl(file, F_GETFL);
+  if (status >= 0) (void)::fcntl(file, F_SETFL, status | O_NOATIME);
+#endif
+  return 0;
+}
+
+int Truncate(Handle file, std::uint64_t length) { return ErrorOf(::ftruncate(file, static_cast<off_t>(length))); }
+
+int Seek(Handle file, std::uint64_t at) { return ::lseek(file, static_cast<off_t>(at), SEEK_SET) < 0 ? errno : 0; }
 
 int Read(Handle file, void* bytes, std::size_t length, std::size_t& got) {
   ssize_t done = ::read(file, bytes, length);
@@ -180,6 +204,17 @@ int CopyAttributes(Handle file, const PathChar* old) {
   char names[4096];
   ssize_t length = ::listxattr(old, names, sizeof names);
   if (length < 0) return errno == ENOTSUP ? 0 : errno;
+  // What the folder gave the new file of its own (a default ACL) goes, so
+  // that it has the old one's attributes and no others.
+  char given[4096];
+  const ssize_t givenLength = ::flistxattr(file, given, sizeof given);
+  if (givenLength < 0 && errno != ENOTSUP) return errno;
+  for (const char* name = given; givenLength > 0 && name < given + givenLength; name += std::strlen(name) + 1) {
+    bool kept = false;
+    for (const char* was = names; was < names + length && !kept; was += std::strlen(was) + 1)
+      kept = std::strcmp(was, name) == 0;
+    if (!kept && ::fremovexattr(file, name) != 0) return errno;
+  }
   for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
     char value[4096];
     char present[4096];
@@ -620,6 +655,9 @@ const Table kNative = {
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
     .listFolder = ListFolder,
+    .markAside = MarkAside,
+    .truncate = Truncate,
+    .seek = Seek,
     .startProcess = StartProcess,
     .watchEvents = WatchEvents,
     .defer = Defer,
@@ -658,26 +696,8 @@ const int kDiskFull = ENOSPC;
 
 Handle StandardStream(int number) { return number; }
 
-bool NamesDescriptor(const PathChar* path, int& number, Handle& file, bool& given) {
-  if (std::strcmp(path, "/dev/stdout") == 0) {
-    number = 1;
-  } else if (std::strcmp(path, "/dev/stderr") == 0) {
-    number = 2;
-  } else {
-    const char* digits = nullptr;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"})
-      if (std::strncmp(path, prefix, std::strlen(prefix)) == 0) digits = path + std::strlen(prefix);
-    if (digits == nullptr || *digits == '\0' || std::strlen(digits) > 3) return false;
-    number = 0;
-    for (const char* c = digits; *c != '\0'; ++c) {
-      if (*c < '0' || *c > '9') return false;
-      number = number * 10 + (*c - '0');
-    }
-  }
-  file = number;
-  given = GivenAtStart(number);
-  return true;
-}
+const PathChar* const kDescriptorFolders[] = {"/proc/self/fd", "/proc/thread-self/fd", "/dev/fd"};
+const std::size_t kDescriptorFolderCount = std::size(kDescriptorFolders);
 
 const int kGivenHandles = kGivenDescriptors;
 

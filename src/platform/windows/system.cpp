@@ -53,18 +53,10 @@ int OpenRecords(const PathChar* path, Handle& file) {
   return 0;
 }
 
-// A bulletin written where it is: a disk file starts empty, a device or a
-// pipe is written as it is.
+// A bulletin written where it is, as it is: cut to its new length only
+// when its new bytes are all there (truncate).
 int OpenRewrite(const PathChar* path, Handle& file) {
-  HANDLE bulletin = OpenWide(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-  if (bulletin == INVALID_HANDLE_VALUE) return LastError();
-  if (::GetFileType(bulletin) == FILE_TYPE_DISK && !::SetEndOfFile(bulletin)) {
-    int error = LastError();
-    ::CloseHandle(bulletin);
-    return error;
-  }
-  file = bulletin;
-  return 0;
+  return Opened(OpenWide(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL), file);
 }
 
 int Open(const PathChar* path, Access access, Handle& file) {
@@ -88,7 +80,30 @@ int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
   }
-  return Opened(OpenWide(path, GENERIC_WRITE, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT), file);
+  return Opened(OpenWide(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT),
+                file);
+}
+
+// The last access time an aside is made with: what tells it for zelto's
+// beside its name (1999-12-31 23:59:59.1234567, in 100 ns since 1601).
+constexpr ULONGLONG kAsideMark = 125911583991234567ULL;
+
+int MarkAside(Handle file) {
+  FILETIME mark{static_cast<DWORD>(kAsideMark & 0xFFFFFFFF), static_cast<DWORD>(kAsideMark >> 32)};
+  return ::SetFileTime(file, nullptr, &mark, nullptr) ? 0 : LastError();
+}
+
+int Truncate(Handle file, std::uint64_t length) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) return LastError();
+  return 0;
+}
+
+int Seek(Handle file, std::uint64_t at) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(at);
+  return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) ? 0 : LastError();
 }
 
 DWORD Piece(std::size_t length) { return static_cast<DWORD>(length > kLargestPiece ? kLargestPiece : length); }
@@ -128,6 +143,8 @@ int FactsOf(Handle file, Facts& facts) {
   if (::GetFileInformationByHandle(file, &info)) {
     facts.identity = {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     facts.readers = {info.dwFileAttributes};
+    facts.markedAside = info.ftLastAccessTime.dwLowDateTime == static_cast<DWORD>(kAsideMark & 0xFFFFFFFF) &&
+                        info.ftLastAccessTime.dwHighDateTime == static_cast<DWORD>(kAsideMark >> 32);
     facts.links = info.nNumberOfLinks;
     facts.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -570,6 +587,9 @@ const Table kNative = {
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
     .listFolder = ListFolder,
+    .markAside = MarkAside,
+    .truncate = Truncate,
+    .seek = Seek,
     .startProcess = StartProcess,
     .watchEvents = WatchEvents,
     .defer = Defer,
@@ -616,8 +636,8 @@ Handle StandardStream(int number) {
   return ::GetStdHandle(kStreams[number]);
 }
 
-// Windows has no names for the handles a program was given.
-bool NamesDescriptor(const PathChar*, int&, Handle&, bool&) { return false; }
+const PathChar* const kDescriptorFolders[] = {nullptr};
+const std::size_t kDescriptorFolderCount = 0;
 
 // Windows gives a program no handles by number.
 const int kGivenHandles = 0;
