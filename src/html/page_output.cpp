@@ -1,0 +1,155 @@
+#include "html/page_output.hpp"
+
+#include <cstddef>
+#include <string>
+
+#include "common/failure.hpp"
+#include "platform/errors.hpp"
+#include "platform/process.hpp"
+#include "platform/protected_files.hpp"
+#include "platform/record_writer.hpp"
+#include "platform/system.hpp"
+#include "platform/text_file.hpp"
+
+namespace zelto::html {
+namespace {
+
+using platform::Op;
+using platform::Outcome;
+
+bool StandardStream(const char* path) { return path[0] == '-' && path[1] == '\0'; }
+
+const char* Verb(Op op) {
+  switch (op) {
+    case Op::kOpen: return "open";
+    case Op::kCreate: return "make";
+    case Op::kRead: return "read";
+    case Op::kWrite: return "write";
+    case Op::kClose: return "close";
+    case Op::kSync: return "put on disk the folder of";
+    default: return "use";
+  }
+}
+
+std::string Cause(const Outcome& failure, int file) {
+  switch (failure.cause) {
+    case platform::kCauseProtected: return "it is the ANSI file being read";
+    case platform::kCauseShortWrite: return "the disk took only part of a write; it may be full";
+    case platform::kCauseStreamClosed:
+      return file == kAnsiFileNumber ? "standard input was closed when zelto-html started"
+                                     : "standard output was closed when zelto-html started";
+    case platform::kCauseNotGiven: return "zelto-html was not given that descriptor open";
+    default: break;
+  }
+  if (failure.cause > 0) return platform::SystemDescription(failure.cause);
+  return "error " + std::to_string(failure.number);
+}
+
+// The report on standard output, then the same in words on standard
+// error; the status is the error number. A page being written aside is
+// removed, leaving yesterday's as it was.
+[[noreturn]] void Stop(const Outcome& failure, int file, const char* path) {
+  platform::RecordWriter::AbandonAll();
+  char report[40];
+  (void)platform::process::WriteStandardOutput(
+      FormatFailure(failure.number, static_cast<Stage>(kStage), file, failure.op, report));
+  std::string words = "zelto-html: cannot ";
+  words += Verb(failure.op);
+  words += file == kAnsiFileNumber ? " the ANSI file " : " the page ";
+  if (StandardStream(path)) {
+    words += file == kAnsiFileNumber ? "(standard input)" : "(standard output)";
+  } else {
+    words += '"';
+    words += path;
+    words += '"';
+  }
+  words += ": ";
+  words += Cause(failure, file);
+  words += '\n';
+  platform::process::WriteStandardError(words);
+  platform::process::Exit(failure.number);
+}
+
+void Check(const Outcome& outcome, int file, const char* path) {
+  if (outcome) Stop(outcome, file, path);
+}
+
+// Standard input, read through: the platform's text file reads files by
+// name only.
+void ReadStandardInput(AnsiReader& reader) {
+  namespace system = platform::system;
+  const char* path = "-";
+  if (!platform::process::StandardStreamOpen(0))
+    Stop({platform::kNotOpen, Op::kOpen, platform::kCauseStreamClosed}, kAnsiFileNumber, path);
+  const system::Handle input = system::StandardStream(0);
+  system::Facts facts;
+  if (int error = system::Calls().facts(input, facts))
+    Stop(platform::SystemFailure(error, Op::kOpen), kAnsiFileNumber, path);
+  platform::protected_files::Protect(facts, nullptr);
+  static char buffer[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = system::Retry(system::Calls().read, input, buffer, sizeof buffer, got))
+      Stop(platform::SystemFailure(error, Op::kRead), kAnsiFileNumber, path);
+    if (got == 0) break;
+    reader.Take({buffer, got});
+  }
+}
+
+}  // namespace
+
+void StartProcess() { platform::process::Start(); }
+
+void ReadAnsiFileInto(const char* path, AnsiReader& reader) {
+  if (StandardStream(path)) {
+    ReadStandardInput(reader);
+    reader.End();
+    return;
+  }
+  static platform::TextFile file;
+  Check(file.Open(path), kAnsiFileNumber, path);
+  file.Protect();
+  char piece[4096];
+  std::size_t length = 0;
+  for (;;) {
+    int byte = 0;
+    Check(file.Next(byte), kAnsiFileNumber, path);
+    if (byte < 0) break;
+    piece[length++] = static_cast<char>(byte);
+    if (length == sizeof piece) {
+      reader.Take({piece, length});
+      length = 0;
+    }
+  }
+  reader.Take({piece, length});
+  Check(file.Close(), kAnsiFileNumber, path);
+  reader.End();
+}
+
+void ReplacePage(const char* path, std::string_view page) {
+  static platform::RecordWriter out;
+  const char* shown = StandardStream(path) ? "" : path;
+  Check(out.Replace(shown), kPageNumber, path);
+  Check(out.WritePiece(page.data(), page.size()), kPageNumber, path);
+  Check(out.Close(), kPageNumber, path);
+  if (StandardStream(path)) return;
+  // The page's new name on disk with it, as zelto puts its folder's.
+  const std::string_view named(path);
+  const std::size_t slash = named.find_last_of("/\\");
+  const std::string folder(slash == std::string_view::npos ? std::string_view(".") : named.substr(0, slash == 0 ? 1 : slash));
+  Check(platform::SyncFolder(folder.c_str()), kPageNumber, path);
+}
+
+void Finish() { platform::process::Exit(0); }
+
+void Refuse(std::string_view words, int status) {
+  platform::process::WriteStandardError(words);
+  platform::process::Exit(status);
+}
+
+void Answer(std::string_view text) {
+  (void)platform::process::WriteStandardOutput(text);
+  platform::process::Exit(0);
+}
+
+}  // namespace zelto::html
