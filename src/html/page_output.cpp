@@ -26,7 +26,6 @@ const char* Verb(Op op) {
     case Op::kRead: return "read";
     case Op::kWrite: return "write";
     case Op::kClose: return "close";
-    case Op::kSync: return "put on disk the folder of";
     default: return "use";
   }
 }
@@ -34,6 +33,7 @@ const char* Verb(Op op) {
 std::string Cause(const Outcome& failure, int file) {
   switch (failure.cause) {
     case platform::kCauseProtected: return "it is the ANSI file being read";
+    case platform::kCauseShortRead: return "the file ended sooner than the system said it would";
     case platform::kCauseShortWrite: return "the disk took only part of a write; it may be full";
     case platform::kCauseStreamClosed:
       return file == kAnsiFileNumber ? "standard input was closed when zelto-html started"
@@ -131,13 +131,8 @@ void ReplacePage(const char* path, std::string_view page) {
   const char* shown = StandardStream(path) ? "" : path;
   Check(out.Replace(shown), kPageNumber, path);
   Check(out.WritePiece(page.data(), page.size()), kPageNumber, path);
+  // The close puts it in the old one's place, and its folder on disk.
   Check(out.Close(), kPageNumber, path);
-  if (StandardStream(path)) return;
-  // The page's new name on disk with it, as zelto puts its folder's.
-  const std::string_view named(path);
-  const std::size_t slash = named.find_last_of("/\\");
-  const std::string folder(slash == std::string_view::npos ? std::string_view(".") : named.substr(0, slash == 0 ? 1 : slash));
-  Check(platform::SyncFolder(folder.c_str()), kPageNumber, path);
 }
 
 void Finish() { platform::process::Exit(0); }
