@@ -76,11 +76,12 @@ def compare(name, page_cells, data):
         fail("%s: %d rows on the page, the terminal shows %d" % (name, got["rows"], len(rows)))
         return
     size = got["fontSize"]
-    # The cell as the browser lays out the font at this size: within a
-    # little of its design's advance, which small sizes round.
+    # The cell as the browser lays out the font at this size: near its
+    # design's advance, which a browser may round to whole pixels (Firefox
+    # does), the same for every cell.
     cell_width = got["width"] / 80
     line = got["height"] / max(1, len(rows))
-    if abs(cell_width - size * ADVANCE) > 0.02 * size * ADVANCE:
+    if abs(cell_width - size * ADVANCE) > 0.05 * size * ADVANCE:
         fail("%s: cells of %.3f px, the font's advance is %.3f" % (name, cell_width, size * ADVANCE))
     if abs(line - size * LINE) > 0.5:
         fail("%s: rows of %.3f px, the font's line is %.3f" % (name, line, size * LINE))
@@ -202,7 +203,7 @@ def firefox(cases, work):
         out.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
                   '<cachedir>%s</cachedir>\n</fontconfig>\n' % os.path.join(work, "fontcache"))
     browser = marionette.Firefox(os.path.join(work, "firefox-profile"), {"FONTCONFIG_FILE": fonts},
-                                 {"gfx.bundled-fonts.activate": 0, "layout.css.font-visibility.standard": 3})
+                                 {})
     try:
         for name, path, page in cases:
             browser.navigate("file://" + page)
@@ -210,6 +211,17 @@ def firefox(cases, work):
             data = open(path, "rb").read()
             compare(name, browser.script("return " + READ_CELLS), data)
             fonts_of_firefox_page(browser, name, page, work)
+        # Reduced motion, as the reader's system asks for it: nothing blinks.
+        browser.command("Marionette:SetContext", {"value": "chrome"})
+        browser.script("Services.prefs.setIntPref('ui.prefersReducedMotion', 1)")
+        browser.command("Marionette:SetContext", {"value": "content"})
+        page = [c for c in cases if c[0] == "colour_pairs.ans"][0][2]
+        browser.navigate("file://" + page)
+        if not browser.script("return matchMedia('(prefers-reduced-motion: reduce)').matches"):
+            fail("reduced motion: Firefox was not made to ask for it")
+        running = browser.script("return document.getAnimations().length")
+        if running != 0:
+            fail("reduced motion: %d animations still run" % running)
     finally:
         browser.quit()
 
@@ -244,9 +256,9 @@ def fonts_of_firefox_page(browser, name, page, work):
     if not measured["loaded"]:
         fail("%s: the page's font did not load" % name)
     for char, own, other in zip(chars, measured["own"], measured["missing"]):
-        if abs(own - 40 * ADVANCE) > 0.05:
+        if abs(own - 40 * ADVANCE) > 0.5:
             fail("%s: %r measures %.2f, not the page font's %.2f" % (name, char, own, 40 * ADVANCE))
-        elif char not in " \u00a0" and abs(other - own) < 0.05:
+        elif char not in " \u00a0" and abs(other - own) < 0.5:
             fail("%s: %r measures the same without the page's font: the check cannot tell" % (name, char))
 
 
