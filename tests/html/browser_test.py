@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """zelto-html's pages in a real browser, cell for cell against the terminal
 model (terminal_model.py): the bulletins zelto makes of three kinds of user
-file, and the three ANSI files of ansi_cases.py. For every cell of every
+file, the golden bulletin of the unit tests, and the three ANSI files of
+ansi_cases.py. For every cell of every
 page: its character, its place on one grid of 80 columns, its colours and
 whether it blinks; that every glyph is drawn by the page's own font; that
 blinking stops where the reader asks for reduced motion (Chromium), and
@@ -56,6 +57,8 @@ def make_fixtures(folder, html, zelto, mkusers):
             cfg.write(b"users.dat\r\ntop15.ans\r\ntop15.txt\r\n")
         subprocess.run([zelto], cwd=board, check=True, stdin=subprocess.DEVNULL, start_new_session=True)
         cases.append(("bulletin-" + mix, os.path.join(board, "top15.ans")))
+    # The bulletin the unit tests hold zelto's to, byte for byte.
+    cases.append(("bulletin-golden", os.path.join(HERE, "..", "data", "golden", "ansi.expected")))
     for name, make in ansi_cases.CASES.items():
         path = os.path.join(folder, name)
         with open(path, "wb") as out:
@@ -63,7 +66,7 @@ def make_fixtures(folder, html, zelto, mkusers):
         cases.append((name, path))
     made = []
     for name, path in cases:
-        page = path + ".html"
+        page = os.path.join(folder, name + ".html")
         subprocess.run([html, path, page], check=True)
         made.append((name, path, page))
     return made
