@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -76,14 +79,32 @@ TEST(HtmlRun, TheTitleIsTheFileNameWithoutSauce) {
   EXPECT_NE(ReadFile(run / "page.html").find("<title>top15.ans</title>"), std::string::npos);
 }
 
-TEST(HtmlRun, TheOldPageKeepsItsOwnerAndMode) {
+// The words of getfacl for the page, or why there are none.
+std::string Acl(const fs::path& page) {
+  const std::string command = "getfacl --omit-header --absolute-names '" + page.string() + "' 2>&1";
+  std::string text;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+TEST(HtmlRun, TheOldPageKeepsItsOwnerModeAndAcl) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   Scratch run("html-keeps");
   WriteFile(run / "b.ans", Art());
   WriteFile(run / "page.html", kYesterday);
   ASSERT_EQ(::chown((run / "page.html").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod((run / "page.html").c_str(), 0640), 0);
+  // The web server's account may read it, by an entry of its own.
+  const std::string grant = "setfacl -m u:65533:r '" + (run / "page.html").string() + "'";
+  ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
+  const std::string acl = Acl(run / "page.html");
+  ASSERT_NE(acl.find("user:65533:r--"), std::string::npos) << acl;
   ASSERT_TRUE(Html(run.path(), {"b.ans", "page.html"}).Exited(0));
+  EXPECT_EQ(Acl(run / "page.html"), acl);
   struct stat facts {};
   ASSERT_EQ(::stat((run / "page.html").c_str(), &facts), 0);
   EXPECT_EQ(facts.st_uid, kNobody);
@@ -127,6 +148,13 @@ const Failure kFailures[] = {
      [](const fs::path& folder, Launch&) { fs::create_symlink("b.ans", folder / "link.html"); },
      {"b.ans", "link.html"}, "Runtime error 005 at 0020:0202.\r\n",
      "zelto-html: cannot make the page \"link.html\": it is the ANSI file being read\n"},
+    {"a page that is the ANSI file on standard input",
+     [](const fs::path& folder, Launch& launch) {
+       launch.input = Input::kDescriptor;
+       launch.inputFd = ::open((folder / "page.html").c_str(), O_RDONLY | O_CLOEXEC);
+     },
+     {"-", "page.html"}, "Runtime error 005 at 0020:0202.\r\n",
+     "zelto-html: cannot make the page \"page.html\": it is the ANSI file being read\n"},
     {"a page that is another name of the ANSI file",
      [](const fs::path& folder, Launch&) { fs::create_hard_link(folder / "b.ans", folder / "same.html"); },
      {"b.ans", "same.html"}, "Runtime error 005 at 0020:0202.\r\n",
@@ -165,6 +193,7 @@ TEST(HtmlRun, EveryFailureReportsAndLeavesYesterdaysPage) {
     const std::vector<std::string> before = Listing(run.path());
     Ending ending = Spawn(launch);
     if (launch.outputFd >= 0) ::close(launch.outputFd);
+    if (launch.inputFd >= 0) ::close(launch.inputFd);
     if (!failure.report.empty()) {
       EXPECT_EQ(ending.out, failure.report);
     }
