@@ -5,6 +5,7 @@
 
 #include "common/failure.hpp"
 #include "platform/errors.hpp"
+#include "platform/file_facts.hpp"
 #include "platform/process.hpp"
 #include "platform/protected_files.hpp"
 #include "platform/record_writer.hpp"
@@ -66,7 +67,15 @@ std::string Cause(const Outcome& failure, int file) {
   words += ": ";
   words += Cause(failure, file);
   words += '\n';
-  platform::process::WriteStandardError(words);
+  // In what standard error shows: on Windows the console's code page, or
+  // a log's CR LF line ends, as zelto's words are.
+  // Half the room at most, for what that adds; a longer line is cut, and
+  // still ends its line.
+  char shown[1024];
+  const std::size_t length = words.size() < sizeof shown / 2 ? words.size() : sizeof shown / 2;
+  words.copy(shown, length);
+  shown[length - 1] = '\n';
+  platform::process::WriteStandardError({shown, platform::facts::ForStandardError(shown, length, sizeof shown)});
   platform::process::Exit(failure.number);
 }
 
