@@ -252,7 +252,10 @@ struct Wrapper<kCall, kField, int(Params...)> {
     const bool named = seam.name[0] == '\0' || (Names<Params>(seam, params) || ...);
     const bool hit = (seam.only < 0 || seam.only == kCall) && named && ++seam.used == seam.target;
     if (hit && seam.signal != 0) std::raise(seam.signal);
-    const int kind = hit && seam.signal == 0 ? seam.kind : 0;
+    // A call that never comes back (the process's end) is never failed:
+    // the run would go on past its end.
+    constexpr bool kEnds = kCall == k_endProcess || kCall == k_endByEvent;
+    const int kind = hit && seam.signal == 0 && !kEnds ? seam.kind : 0;
     if constexpr (kCall == k_endProcess) Report();
     if (kind > 0) {
       // A failed close has let its handle go, as the system's does.
