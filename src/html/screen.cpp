@@ -13,7 +13,9 @@ void Screen::End() {
   state_ = State::kText;
 }
 
-void Screen::Take(unsigned char byte) {
+// A byte that ends what came before it is taken again once, as text: the
+// calls go no deeper than that.
+void Screen::Take(unsigned char byte) {  // NOLINT(misc-no-recursion)
   switch (state_) {
     case State::kText:
       if (byte == 0x1B) {
@@ -39,9 +41,7 @@ void Screen::Take(unsigned char byte) {
       Glyph(0x1B);
       Take(byte);
       return;
-    case State::kSequence:
-      SequenceByte(byte);
-      return;
+    case State::kSequence: SequenceByte(byte); return;
   }
 }
 
@@ -69,7 +69,7 @@ void Screen::Glyph(unsigned char byte) {
   }
 }
 
-void Screen::SequenceByte(unsigned char byte) {
+void Screen::SequenceByte(unsigned char byte) {  // NOLINT(misc-no-recursion)
   if (byte >= '0' && byte <= '9') {
     if (count_ == 0) count_ = 1;
     const int index = count_ - 1;
