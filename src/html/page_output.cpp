@@ -4,12 +4,12 @@
 #include <string>
 
 #include "common/failure.hpp"
-#include "platform/errors.hpp"
 #include "platform/bulletin_file.hpp"
-#include "platform/process.hpp"
+#include "platform/errors.hpp"
 #include "platform/file_writer.hpp"
 #include "platform/findings.hpp"
 #include "platform/left_alone.hpp"
+#include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "platform/text_file.hpp"
 

@@ -21,7 +21,7 @@ inline constexpr int kMostRows = 10000;
 // A colour is numbered as SGR numbers it (0 black, 1 red, ... 7 white), 8
 // more for the bright one that bold shows.
 struct Cell {
-  unsigned char glyph = ' ';      // the byte of code page 437
+  unsigned char glyph = ' ';     // the byte of code page 437
   unsigned char foreground = 7;  // as shown: bold and reverse applied
   unsigned char background = 0;
   bool blink = false;
@@ -81,7 +81,7 @@ class Screen {
   // The sequence being read: ESC [ parameters, intermediates, final.
   int parameters_[kMostParameters] = {};
   bool given_[kMostParameters] = {};
-  int count_ = 0;  // parameters begun
+  int count_ = 0;         // parameters begun
   bool foreign_ = false;  // private markers, sub-parameters or intermediates: not ours
 };
 

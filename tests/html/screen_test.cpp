@@ -86,8 +86,7 @@ const Case kCases[] = {
     {"a movement ends a waiting wrap", k80 + "\x1b[1;1HX", {"X" + k80.substr(1)}},
     {"save and restore", "AB\x1b[s\r\nCD\x1b[uX", {"ABX", "CD"}},
     {"restore before any save is home", "AB\x1b[uX", {"XB"}},
-    {"erase in display 2: every row", "\x1b[44mAB\r\nCD\x1b[2J", {"", ""},
-     {{0, 0, 7, 4, false}, {1, 79, 7, 4, false}}},
+    {"erase in display 2: every row", "\x1b[44mAB\r\nCD\x1b[2J", {"", ""}, {{0, 0, 7, 4, false}, {1, 79, 7, 4, false}}},
     {"erase in display 0: to the end", "ABCD\r\nEFGH\x1b[1;2H\x1b[J", {"A", ""}},
     {"erase in display 1: from the start", "ABCD\r\nEFGH\x1b[2;3H\x1b[1J", {"", "   H"}},
     {"erase in display 3 is not known", "AB\x1b[3J", {"AB"}},
@@ -105,7 +104,9 @@ const Case kCases[] = {
     {"blink", "\x1b[5mA\x1b[25mB", {"AB"}, {{0, 0, 7, 0, true}, {0, 1, 7, 0, false}}},
     {"reverse", "\x1b[7;32;41mA\x1b[27mB", {"AB"}, {{0, 0, 1, 2, false}, {0, 1, 2, 1, false}}},
     {"bold reverse brightens the background", "\x1b[1;7;32;41mA", {"A"}, {{0, 0, 1, 10, false}}},
-    {"39 and 49 are the terminal's own", "\x1b[33;44m\x1b[39mA\x1b[49mB", {"AB"},
+    {"39 and 49 are the terminal's own",
+     "\x1b[33;44m\x1b[39mA\x1b[49mB",
+     {"AB"},
      {{0, 0, 7, 4, false}, {0, 1, 7, 0, false}}},
     {"m alone resets", "\x1b[1;5;7;31;42m\x1b[mA", {"A"}, {{0, 0, 7, 0, false}}},
     {"0 resets", "\x1b[1;31m\x1b[0;32mA", {"A"}, {{0, 0, 2, 0, false}}},
@@ -113,16 +114,30 @@ const Case kCases[] = {
     {"unknown attributes are passed over", "\x1b[4;31;3;9mA", {"A"}, {{0, 0, 1, 0, false}}},
     {"256 colours read as plain numbers", "\x1b[38;5;1mA", {"A"}, {{0, 0, 15, 0, true}}},
     {"the 17th parameter is dropped", "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31mA", {"A"}, {{0, 0, 7, 0, false}}},
-    {"the attributes stay over line ends", "\x1b[1;36mA\r\nB", {"A", "B"},
+    {"the attributes stay over line ends",
+     "\x1b[1;36mA\r\nB",
+     {"A", "B"},
      {{0, 0, 14, 0, false}, {1, 0, 14, 0, false}}},
     {"unknown final dropped", "A\x1b[5ZB", {"AB"}},
     {"private marker dropped whole", "A\x1b[?25lB\x1b[=7hC\x1b[>1;2mD", {"ABCD"}, {{0, 3, 7, 0, false}}},
     {"sub-parameters dropped whole", "A\x1b[38:5:1mB", {"AB"}, {{0, 1, 7, 0, false}}},
     {"intermediate dropped whole", "A\x1b[2 qB\x1b[!pC", {"ABC"}},
-    {"a lone ESC is a glyph", "A\x1b" "B", {"A\x1b" "B"}},
+    {"a lone ESC is a glyph",
+     "A\x1b"
+     "B",
+     {"A\x1b"
+      "B"}},
     {"an ESC at the end is a glyph", "A\x1b", {"A\x1b"}},
-    {"ESC ESC [", "\x1b\x1b[1mA", {"\x1b" "A"}, {{0, 1, 15, 0, false}}},
-    {"ESC 7 is two glyphs", "\x1b" "7", {"\x1b" "7"}},
+    {"ESC ESC [",
+     "\x1b\x1b[1mA",
+     {"\x1b"
+      "A"},
+     {{0, 1, 15, 0, false}}},
+    {"ESC 7 is two glyphs",
+     "\x1b"
+     "7",
+     {"\x1b"
+      "7"}},
     {"a control breaks off a sequence", "\x1b[3\r\nA", {"", "A"}},
     {"a high byte breaks off a sequence", "\x1b[31\xB0", {"\xB0"}, {{0, 0, 7, 0, false}}},
     {"an ESC breaks off a sequence", "\x1b[31\x1b[32mA", {"A"}, {{0, 0, 2, 0, false}}},
@@ -139,7 +154,8 @@ TEST_P(ScreenCases, ShowsWhatTheTerminalShows) {
   const Case& c = GetParam();
   const Screen screen = Shown(c.bytes);
   ASSERT_EQ(screen.Rows(), static_cast<int>(c.rows.size()));
-  for (int row = 0; row < screen.Rows(); ++row) EXPECT_EQ(Row(screen, row), Padded(c.rows[static_cast<std::size_t>(row)])) << "row " << row;
+  for (int row = 0; row < screen.Rows(); ++row)
+    EXPECT_EQ(Row(screen, row), Padded(c.rows[static_cast<std::size_t>(row)])) << "row " << row;
   for (const Look& look : c.looks) {
     const Cell& cell = screen.At(look.row, look.column);
     EXPECT_EQ(cell.foreground, look.foreground) << look.row << "," << look.column;
@@ -176,8 +192,7 @@ TEST(Screen, PiecesCutAnywhereShowTheSame) {
     screen.End();
     ASSERT_EQ(screen.Rows(), whole.Rows()) << cut;
     for (int row = 0; row < whole.Rows(); ++row)
-      for (int column = 0; column < kColumns; ++column)
-        ASSERT_EQ(screen.At(row, column), whole.At(row, column)) << cut;
+      for (int column = 0; column < kColumns; ++column) ASSERT_EQ(screen.At(row, column), whole.At(row, column)) << cut;
   }
 }
 
@@ -203,7 +218,12 @@ const FileCase kFiles[] = {
     {"no marks", "AB", "AB", ""},
     {"a final ^Z", "AB\x1A", "AB", ""},
     {"padding of ^Z", "AB\x1A\x1A\x1A", "AB", ""},
-    {"a ^Z inside the text", "A\x1A" "B", "A\x1A" "B", ""},
+    {"a ^Z inside the text",
+     "A\x1A"
+     "B",
+     "A\x1A"
+     "B",
+     ""},
     {"SAUCE", "AB\x1A" + Sauce("Top 15", 0), "AB", "Top 15"},
     {"SAUCE with comments", "AB\x1A" + Sauce("Top 15", 2), "AB", "Top 15"},
     {"SAUCE without ^Z", "AB" + Sauce("T", 0), "AB", "T"},
@@ -249,7 +269,11 @@ TEST(Page, TitleFromSauceOrTheFileName) {
   EXPECT_EQ(PageTitle("Top \x8E<&>", "b.ans"), "Top Ä&lt;&amp;&gt;");
   EXPECT_EQ(PageTitle("", "M\xC3\xB6rk.ans"), "M\xC3\xB6rk.ans");
   EXPECT_EQ(PageTitle("", "M\x94rk.ans"), "M\xC3\xB6rk.ans");  // not UTF-8: code page 437
-  EXPECT_EQ(PageTitle("", "a\x01" "b"), "a\xE2\x98\xBA" "b");
+  EXPECT_EQ(PageTitle("",
+                      "a\x01"
+                      "b"),
+            "a\xE2\x98\xBA"
+            "b");
 }
 
 TEST(Page, TextIsEscapedAndEveryRowIs80Cells) {
