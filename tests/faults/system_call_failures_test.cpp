@@ -53,6 +53,8 @@ const CallKinds kCalls[] = {
     {"sync-folder", {"EIO", "ENOSPC", "EACCES"}, {6, 8}},
     {"lock-file", {"EWOULDBLOCK", "ENOLCK"}, {}},
     {"list-folder", {"EACCES", "EIO"}, {}},
+    // A file aside left unmarked is one the sweep leaves to the sysop.
+    {"mark-aside", {"EPERM", "EIO"}, {}},
     // Made in every run; the other console calls only with a terminal.
     {"console-open", {"ENXIO", "EACCES", "EIO", "EINTR"}, {}},
     // What the words of a failure look up; the run's account is also asked
@@ -86,7 +88,7 @@ const std::map<std::string, std::set<int>> kNumbers = {
 bool Harmless(const std::string& kind, const std::string& call) {
   return kind == "EINTR" || kind == "short" || call == "set-owner" || call == "set-group" || call == "set-mode" ||
          call == "lock-folder" || call == "lock-file" || call == "list-folder" || call == "console-open" ||
-         (call == "sync-folder" && kind == "EACCES") || call == "account" || OnlyForWords(call);
+         call == "mark-aside" || (call == "sync-folder" && kind == "EACCES") || call == "account" || OnlyForWords(call);
 }
 
 // Failures that must stop the run wherever they come: all but a name found
