@@ -17,8 +17,11 @@ std::string_view NameOf(const system::PathChar* file, std::uint64_t number, char
     if (first == std::string_view::npos || first == 0 || first >= room) return false;
     const std::size_t second = text.find(':', first + 1);
     if (second == std::string_view::npos) return false;
-    std::string_view digits = text.substr(second + 1);
-    digits = digits.substr(0, digits.find(':'));
+    // Cut without substr, whose range check would bring in the C++ library
+    // for one exception the program never throws.
+    std::string_view digits(text.data() + second + 1, text.size() - second - 1);
+    if (const std::size_t end = digits.find(':'); end != std::string_view::npos)
+      digits.remove_suffix(digits.size() - end);
     if (digits.empty() || digits.size() > 10) return false;
     std::uint64_t value = 0;
     for (char c : digits) {
