@@ -333,8 +333,27 @@ int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* co
 sigset_t gHandled;  // every signal the run handles, written at every start
 Events gEvents;     // where they go, given at every start
 
-int StartProcess(bool (&streamOpen)[3]) {
+// Which descriptors from 3 up were open when the run started: from the
+// system's own list of them where it keeps one (Linux's, one listing),
+// else by a look at each.
+void NoteGiven() {
+  for (bool& given : gGiven) given = false;
+  if (DIR* folder = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+      int fd = 0;
+      const char* c = entry->d_name;
+      for (; *c >= '0' && *c <= '9' && fd < kGivenDescriptors; ++c) fd = fd * 10 + (*c - '0');
+      if (*c == '\0' && c != entry->d_name && fd >= 3 && fd < kGivenDescriptors && fd != own) gGiven[fd] = true;
+    }
+    ::closedir(folder);
+    return;
+  }
   for (int fd = 3; fd < kGivenDescriptors; ++fd) gGiven[fd] = ::fcntl(fd, F_GETFD) != -1;
+}
+
+int StartProcess(bool (&streamOpen)[3]) {
+  NoteGiven();
   for (int fd = 0; fd < 3; ++fd) {
     streamOpen[fd] = ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
     gGiven[fd] = streamOpen[fd];
