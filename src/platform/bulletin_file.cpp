@@ -333,8 +333,15 @@ Outcome BulletinFile::CopyIn(asides::Aside& entry) {
   }
   if (cause != Cause::kNone) return {kAccessDenied, Op::kClose, cause};
   if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
-  if ((error = system::call::remove(whole.text)) != 0 && !system::Missing(error))
-    return SystemFailure(error, Op::kClose, entry.final.text);
+  // Removed only while the name is still this copy's: a second board that
+  // shares the bulletin may have put its own copy under the name since.
+  system::Facts mine;
+  system::Facts named;
+  if (system::call::facts(file_, mine) == 0 && system::call::factsAt(whole.text, system::Follow::kNo, named) == 0 &&
+      named.identity == mine.identity) {
+    if ((error = system::call::remove(whole.text)) != 0 && !system::Missing(error))
+      return SystemFailure(error, Op::kClose, entry.final.text);
+  }
   return FolderOnDisk(entry.final);
 }
 
