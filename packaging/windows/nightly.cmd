@@ -5,7 +5,8 @@ rem (D:\My BBS) or a share (\\server\bbs).
 set "BBS=C:\bbs"
 
 rem zelto.exe is the one beside this file. pushd goes into a share too.
-pushd "%BBS%" || exit /b 3
+if not exist "%BBS%\" exit /b 3
+pushd "%BBS%"
 "%~dp0zelto.exe" >> zelto.log 2>&1
 set status=%errorlevel%
 
