@@ -3,11 +3,14 @@
 
 #include <string_view>
 
+#include "platform/documents.hpp"
+
 namespace zelto {
 
 inline constexpr std::string_view kTitleLine = "Tolvanic Top 15 All-Around Users v1.0";
 inline constexpr std::string_view kCreditLine = "Ranks the callers of a BBS by uploads, calls and posts";
-inline constexpr std::string_view kContactLine = "Nightly bulletin maker for the sysop: see zelto(1)";
+// Where the whole story is, each system's own place (README.txt on Windows).
+inline constexpr std::string_view kContactLine = platform::documents::kContactLine;
 
 // Writes `text` centred in 79 columns, then a line end. A text too long to
 // centre is written whole, from column 1.
