@@ -201,15 +201,13 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
         error = system::kNameTooLong;
         break;
       }
-      error = system::call::createNew(aside.path.text, old != nullptr ? &old->readers : nullptr, file);
+      error = system::call::createAside(aside.path.text, old != nullptr ? &old->readers : nullptr, file);
       if (!system::AlreadyExists(error)) break;
     }
     if (error == 0) {
-      aside.pending.store(true);
       // Marked as zelto's, and held to its end, so that no run takes it for
       // one abandoned.
-      (void)system::call::markAside(file);
-      (void)system::call::lockFile(file);
+      aside.pending.store(true);
       break;
     }
     if (old == nullptr || !system::Refused(error) || folder == &board) break;
@@ -322,7 +320,11 @@ Outcome BulletinFile::CopyIn(asides::Aside& entry) {
   int error = system::call::rename(entry.path.text, whole.text);
   if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
   entry.path = whole;
-  if ((error = SyncFolderOf(whole))) return SystemFailure(error, Op::kClose, entry.final.text);
+  if ((error = SyncFolderOf(whole))) {
+    Outcome outcome = SystemFailure(error, Op::kClose, entry.final.text);
+    outcome.cause = Cause::kFolderEntries;
+    return outcome;
+  }
   // From here the copy is no longer the run's unfinished aside: it stays
   // whatever becomes of the run, until the bulletin holds it.
   entry.pending.store(false);
@@ -330,18 +332,19 @@ Outcome BulletinFile::CopyIn(asides::Aside& entry) {
   {
     SignalsDeferred deferred;
     error = CopyInto(file_, entry.final, bulletin_, buffer_.data(), buffer_.size(), cause);
+    // Done with, or of no use when the name no longer leads to the
+    // bulletin: removed only while the name is still this copy's, as a
+    // second board that shares the bulletin may have put its own under it.
+    system::Facts mine;
+    system::Facts named;
+    if ((error == 0 || cause != Cause::kNone) && system::call::facts(file_, mine) == 0 &&
+        system::call::factsAt(whole.text, system::Follow::kNo, named) == 0 && named.identity == mine.identity) {
+      const int removed = system::call::remove(whole.text);
+      if (error == 0 && cause == Cause::kNone && removed != 0 && !system::Missing(removed)) error = removed;
+    }
   }
   if (cause != Cause::kNone) return {kAccessDenied, Op::kClose, cause};
   if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
-  // Removed only while the name is still this copy's: a second board that
-  // shares the bulletin may have put its own copy under the name since.
-  system::Facts mine;
-  system::Facts named;
-  if (system::call::facts(file_, mine) == 0 && system::call::factsAt(whole.text, system::Follow::kNo, named) == 0 &&
-      named.identity == mine.identity) {
-    if ((error = system::call::remove(whole.text)) != 0 && !system::Missing(error))
-      return SystemFailure(error, Op::kClose, entry.final.text);
-  }
   return FolderOnDisk(entry.final);
 }
 

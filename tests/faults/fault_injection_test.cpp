@@ -222,7 +222,7 @@ Plan PlanOf(const std::vector<Call>& calls, const Made& made) {
     if (call.given.empty()) continue;
     const std::string& first = call.given[0];
     const bool mine = made.record != 0 ? first == name : first.rfind("." + name + ".zelto-", 0) == 0;
-    if (call.name == "create" && mine && plan.made == 0) {
+    if ((call.name == "create" || call.name == "create-aside") && mine && plan.made == 0) {
       plan.made = i + 1;
       plan.handle = call.result.substr(call.result.find(' ') + 1);
     }

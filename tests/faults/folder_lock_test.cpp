@@ -260,7 +260,8 @@ TEST_P(FolderLock, HeldForEverGivesUpHavingTouchedNothing) {
       continue;
     }
     const std::string name = call.substr(0, call.find(' '));
-    for (const char* touching : {"open", "create", "read", "rename", "remove", "sync", "sync-folder", "list-folder"})
+    for (const char* touching :
+         {"open", "create", "create-aside", "read", "rename", "remove", "sync", "sync-folder", "list-folder"})
       EXPECT_NE(name, touching) << call;
     if (name != "write") continue;
     ++words;

@@ -66,7 +66,7 @@ TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
     SCOPED_TRACE(bulletin);
     std::size_t created = calls.size();
     for (std::size_t i = 0; i < calls.size(); ++i)
-      if (calls[i].name == "create" && calls[i].given[0].rfind("." + bulletin + ".zelto-", 0) == 0) created = i;
+      if (calls[i].name == "create-aside" && calls[i].given[0].rfind("." + bulletin + ".zelto-", 0) == 0) created = i;
     ASSERT_LT(created, calls.size()) << "no file written aside";
     const std::string aside = calls[created].given[0];
     const std::string handle = calls[created].result.substr(2);

@@ -53,8 +53,7 @@ const CallKinds kCalls[] = {
     {"sync-folder", {"EIO", "ENOSPC", "EACCES"}, {6, 8}},
     {"lock-file", {"EWOULDBLOCK", "ENOLCK"}, {}},
     {"list-folder", {"EACCES", "EIO"}, {}},
-    // A file aside left unmarked is one the sweep leaves to the sysop.
-    {"mark-aside", {"EPERM", "EIO"}, {}},
+    {"create-aside", {"EEXIST", "EACCES", "ENOSPC", "EROFS", "EMFILE", "EIO", "EINTR"}, {2}},
     // Made in every run; the other console calls only with a terminal.
     {"console-open", {"ENXIO", "EACCES", "EIO", "EINTR"}, {}},
     // What the words of a failure look up; the run's account is also asked
@@ -99,7 +98,7 @@ bool Harmless(const std::string& kind, const std::string& call) {
 bool MustStop(const std::string& kind, const std::string& call) {
   if (Harmless(kind, call) || call == "facts-at") return false;
   if (call == "remove" && kind == "ENOENT") return false;
-  if (call == "create" && (kind == "EEXIST" || kind == "EACCES")) return false;
+  if ((call == "create" || call == "create-aside") && (kind == "EEXIST" || kind == "EACCES")) return false;
   // A bulletin the run may write but not replace is written where it is.
   if (call == "rename" && (kind == "EACCES" || kind == "EPERM" || kind == "EXDEV" || kind == "EBUSY")) return false;
   // A bulletin whose attributes the new file cannot carry is written where it is.
@@ -193,7 +192,9 @@ TEST(SystemCallFailures, EveryCallOfARunFailsCleanlyWithEachKindOfError) {
     // Never made in this run: a bulletin that may be written, standard
     // input, an owner the run may give, a link to follow, the words.
     const std::string call = entry.call;
-    if (call == "may-write" || call == "position" || call == "set-group" || call == "read-link" || OnlyForWords(call))
+    // (and lock-file: only an aside that another run left is locked to look)
+    if (call == "may-write" || call == "position" || call == "set-group" || call == "read-link" ||
+        call == "lock-file" || OnlyForWords(call))
       continue;
     EXPECT_GT(uses.count(entry.call) ? uses.at(entry.call) : 0, 0) << entry.call << " is never made";
   }

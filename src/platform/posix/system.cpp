@@ -117,15 +117,61 @@ int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
   return OpenFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, like != nullptr ? 0600 : 0666, file);
 }
 
-// The aside's mark, and on Linux its reads, the run's own, that leave its
-// last access time as it is.
-int MarkAside(Handle file) {
+// The aside's lock and mark, and on Linux its reads, the run's own, that
+// leave its last access time as it is.
+int HoldAndMark(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
   const timespec times[2] = {kAsideMark, {0, UTIME_OMIT}};
-  if (::futimens(file, times) != 0) return errno;
+  if (::futimens(fd, times) != 0) return errno;
 #ifdef O_NOATIME
-  const int status = ::fcntl(file, F_GETFL);
-  if (status >= 0) (void)::fcntl(file, F_SETFL, status | O_NOATIME);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) (void)::fcntl(fd, F_SETFL, status | O_NOATIME);
 #endif
+  return 0;
+}
+
+// Made as a file of no name in the aside's folder, held and marked, and
+// only then given its name (Linux's O_TMPFILE): a run killed on the way
+// leaves nothing, and another board's sweep never finds it unheld. Where
+// the folder's file system makes no such file, made by its name and held
+// and marked at once.
+int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
+  const mode_t mode = like != nullptr ? 0600 : 0666;
+#if defined(O_TMPFILE) && defined(__linux__)
+  char folder[kPathMax] = ".";
+  const std::size_t length = FolderLength(path);
+  if (length > 0) {
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+  }
+  const int unnamed = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY, mode);
+  if (unnamed >= 0) {
+    char self[40] = "/proc/self/fd/";
+    char* end = self + std::strlen(self);
+    char digits[12];
+    int count = 0;
+    for (int rest = unnamed; rest > 0 || count == 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+    while (count > 0) *end++ = digits[--count];
+    *end = '\0';
+    int error = HoldAndMark(unnamed);
+    if (error == 0 && ::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
+      file = unnamed;
+      return 0;
+    }
+    if (error == 0) error = errno;
+    ::close(unnamed);
+    // No /proc to name it through: made by its name below.
+    if (error != ENOENT) return error;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return errno;
+  }
+#endif
+  if (int error = OpenFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, file)) return error;
+  if (int error = HoldAndMark(file)) {
+    ::close(file);
+    (void)::unlink(path);
+    return error;
+  }
   return 0;
 }
 
@@ -674,7 +720,7 @@ const Table kNative = {
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
     .listFolder = ListFolder,
-    .markAside = MarkAside,
+    .createAside = CreateAside,
     .truncate = Truncate,
     .seek = Seek,
     .startProcess = StartProcess,

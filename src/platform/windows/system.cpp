@@ -88,9 +88,19 @@ int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
 // beside its name (1999-12-31 23:59:59.1234567, in 100 ns since 1601).
 constexpr ULONGLONG kAsideMark = 125911583991234567ULL;
 
-int MarkAside(Handle file) {
+// Locked and marked as soon as it is made.
+int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
+  if (int error = CreateNew(path, like, file)) return error;
+  OVERLAPPED at{};
   FILETIME mark{static_cast<DWORD>(kAsideMark & 0xFFFFFFFF), static_cast<DWORD>(kAsideMark >> 32)};
-  return ::SetFileTime(file, nullptr, &mark, nullptr) ? 0 : LastError();
+  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||
+      !::SetFileTime(file, nullptr, &mark, nullptr)) {
+    const int error = LastError();
+    ::CloseHandle(file);
+    (void)::DeleteFileW(path);
+    return error;
+  }
+  return 0;
 }
 
 int Truncate(Handle file, std::uint64_t length) {
@@ -587,7 +597,7 @@ const Table kNative = {
     .syncFolder = SyncFolder,
     .lockFile = LockFile,
     .listFolder = ListFolder,
-    .markAside = MarkAside,
+    .createAside = CreateAside,
     .truncate = Truncate,
     .seek = Seek,
     .startProcess = StartProcess,
