@@ -306,6 +306,7 @@ Outcome BulletinFile::RenameIn(asides::Aside& entry) {
   }
   if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
   entry.pending.store(false);
+  (void)system::call::unmarkAside(file_);
   return FolderOnDisk(entry.final);
 }
 

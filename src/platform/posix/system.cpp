@@ -63,10 +63,10 @@ Kind KindOf(mode_t mode) {
   return Kind::kOther;
 }
 
-// The last access time an aside is made with: what tells it for zelto's
-// beside its name. Writes leave it, and the run reads its own asides
-// without moving it; a file system that cannot hold its nanoseconds keeps
-// no aside recognisable, and the sweep leaves such files alone.
+// What tells a file written aside for zelto's beside its name: the sticky
+// bit of its mode, which no reader changes and no plain file has, and the
+// last access time it is made with, which writes leave (the run reads its
+// own asides without moving it). Either marks it.
 constexpr timespec kAsideMark = {946684799, 123456789};
 
 void Describe(const struct stat& info, Facts& facts) {
@@ -79,7 +79,9 @@ void Describe(const struct stat& info, Facts& facts) {
   facts.owner = info.st_uid;
   facts.group = info.st_gid;
   facts.mode = static_cast<unsigned>(info.st_mode & 07777);
-  facts.markedAside = info.st_atim.tv_sec == kAsideMark.tv_sec && info.st_atim.tv_nsec == kAsideMark.tv_nsec;
+  facts.markedAside = S_ISREG(info.st_mode) &&
+                      ((info.st_mode & S_ISVTX) != 0 ||
+                       (info.st_atim.tv_sec == kAsideMark.tv_sec && info.st_atim.tv_nsec == kAsideMark.tv_nsec));
 }
 
 // A record file is opened for reading and writing, and a FIFO as its
@@ -121,6 +123,8 @@ int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
 // leave its last access time as it is.
 int HoldAndMark(int fd) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || ::fchmod(fd, (info.st_mode & 07777) | S_ISVTX) != 0) return errno;
   const timespec times[2] = {kAsideMark, {0, UTIME_OMIT}};
   if (::futimens(fd, times) != 0) return errno;
 #ifdef O_NOATIME
@@ -173,6 +177,15 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
     return error;
   }
   return 0;
+}
+
+// The bulletin it has become keeps no sign of an aside.
+int UnmarkAside(Handle file) {
+  struct stat info {};
+  if (::fstat(file, &info) != 0) return errno;
+  if ((info.st_mode & S_ISVTX) != 0 && ::fchmod(file, info.st_mode & 06777) != 0) return errno;
+  const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+  return ErrorOf(::futimens(file, times));
 }
 
 int Truncate(Handle file, std::uint64_t length) { return ErrorOf(::ftruncate(file, static_cast<off_t>(length))); }
@@ -721,6 +734,7 @@ const Table kNative = {
     .lockFile = LockFile,
     .listFolder = ListFolder,
     .createAside = CreateAside,
+    .unmarkAside = UnmarkAside,
     .truncate = Truncate,
     .seek = Seek,
     .startProcess = StartProcess,

@@ -103,6 +103,13 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
   return 0;
 }
 
+// The bulletin it has become is read now, as far as its listing shows.
+int UnmarkAside(Handle file) {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return ::SetFileTime(file, nullptr, &now, nullptr) ? 0 : LastError();
+}
+
 int Truncate(Handle file, std::uint64_t length) {
   LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(length);
@@ -598,6 +605,7 @@ const Table kNative = {
     .lockFile = LockFile,
     .listFolder = ListFolder,
     .createAside = CreateAside,
+    .unmarkAside = UnmarkAside,
     .truncate = Truncate,
     .seek = Seek,
     .startProcess = StartProcess,
