@@ -4,8 +4,16 @@
 #include "platform/decimal.hpp"
 #include "platform/file_writer.hpp"
 #include "platform/process.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
+namespace {
+
+platform::PerRun<bool> gForeseeing;
+
+}  // namespace
+
+void ForeseeFailures() { *gForeseeing = true; }
 
 std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -40,6 +48,13 @@ void FailureStop(const platform::Outcome& failure, Stage stage, int file) {
   // on standard error.
   char words[kExplanationCapacity];
   platform::process::WriteStandardError(ExplainFailure(failure, stage, file, words));
+  if (*gForeseeing) {
+    char digits[platform::kMostDigits];
+    const char* end = platform::PutDecimal(digits, static_cast<unsigned>(failure.number));
+    platform::process::WriteStandardError("zelto: --check: tonight's run would stop so, with exit status ");
+    platform::process::WriteStandardError({digits, static_cast<std::size_t>(end - digits)});
+    platform::process::WriteStandardError("; --check wrote nothing\n");
+  }
   platform::process::Exit(failure.number);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/system.hpp"
+
 namespace zelto::platform::findings {
 
 enum class FolderTrouble : unsigned char { kNone, kMissing, kNotAFolder };
@@ -63,7 +65,14 @@ struct Refused {
   unsigned mode = 0;        // the permission bits
 };
 // The names are kept in `buffer`, which must outlive the answer.
-Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size);
+// `right` is the right refused: a bulletin's write, or the read of the user
+// file or zelto.cfg.
+Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size,
+                   system::Right right = system::Right::kWrite);
+
+// The account the run is, as the words of a refusal name it ("bbs", "user
+// 1001"), kept in `buffer`; empty when the system does not say.
+std::string_view RunAccount(char* buffer, std::size_t size);
 
 // A name in the current folder that is `name` but for its case, or `name`
 // with ".txt" after it (which Windows does not show): the first such name,

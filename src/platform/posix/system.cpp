@@ -168,6 +168,33 @@ int MayWrite(const PathChar* path, bool& mayReplace) {
   return ErrorOf(::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS));
 }
 
+// The folder's permission to take a name from it, the sticky folder's rule
+// (only the entry's owner, the folder's or root may), and unlink's refusal
+// of a folder, as the kernel decides them for the run's effective account.
+int MayRemove(const PathChar* path) {
+  struct stat entry {};
+  if (::lstat(path, &entry) != 0) return errno;
+#ifdef __linux__
+  if (S_ISDIR(entry.st_mode)) return EISDIR;
+#else
+  if (S_ISDIR(entry.st_mode)) return EPERM;
+#endif
+  const char* slash = std::strrchr(path, '/');
+  char folder[kPathMax] = ".";
+  if (slash != nullptr) {
+    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+  }
+  if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  struct stat holder {};
+  if (::stat(folder, &holder) != 0) return errno;
+  const uid_t account = ::geteuid();
+  if ((holder.st_mode & S_ISVTX) != 0 && account != 0 && account != entry.st_uid && account != holder.st_uid)
+    return EPERM;
+  return 0;
+}
+
 int Position(Handle file, std::uint64_t& at) {
   off_t here = ::lseek(file, 0, SEEK_CUR);
   if (here < 0) return errno;
@@ -641,6 +668,7 @@ const Table kNative = {
     .facts = FactsOf,
     .factsAt = FactsAt,
     .mayWrite = MayWrite,
+    .mayRemove = MayRemove,
     .position = Position,
     .sync = Sync,
     .rename = Rename,

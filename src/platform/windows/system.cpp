@@ -194,6 +194,18 @@ int MayWrite(const PathChar* path, bool& mayReplace) {
   return 0;
 }
 
+// DeleteFileW refuses a folder and a read-only file; the folder's own
+// permission is asked by opening the entry for deletion, and let go at once.
+int MayRemove(const PathChar* path) {
+  const DWORD attributes = ::GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ERROR_ACCESS_DENIED;
+  HANDLE file = OpenWide(path, DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  ::CloseHandle(file);
+  return 0;
+}
+
 int Position(Handle file, std::uint64_t& at) {
   LARGE_INTEGER none{};
   LARGE_INTEGER here{};
@@ -573,6 +585,7 @@ const Table kNative = {
     .facts = FactsOf,
     .factsAt = FactsAt,
     .mayWrite = MayWrite,
+    .mayRemove = MayRemove,
     .position = Position,
     .sync = Sync,
     .rename = Rename,
