@@ -257,9 +257,12 @@ Outcome WayOfBulletin(const char* path, const char* const* workFiles, std::size_
     return Outcome::Ok();
   }
   if (way == BulletinWay::kAsItIs) {
-    // A device or a FIFO is opened for writing only by the run: the
-    // system's permissions say whether it may be.
-    if (int error = system::call::allows(decision.final.text, system::Right::kWrite))
+    // A device, a FIFO or a folder is opened for writing only by the run:
+    // the system says whether it may be. Whether a FIFO has a reader is
+    // known only by opening it, which its reader would see as a writer come
+    // and gone: --check leaves that to the run.
+    bool mayReplace = true;
+    if (int error = kernel::MayWrite(decision.final.text, decision.old, mayReplace))
       return SystemFailure(error, Op::kCreate, decision.final.text);
     return Outcome::Ok();
   }

@@ -163,8 +163,11 @@ int FactsAt(const PathChar* path, Follow follow, Facts& facts) {
 
 // Whoever the run is (root included), as its permissions decide a write.
 // The folder's own permission decides a replacement, when it is tried.
+// A folder is never opened for writing, whatever its permissions say.
 int MayWrite(const PathChar* path, bool& mayReplace) {
   mayReplace = true;
+  struct stat file {};
+  if (::stat(path, &file) == 0 && S_ISDIR(file.st_mode)) return EISDIR;
   return ErrorOf(::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS));
 }
 
