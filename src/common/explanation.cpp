@@ -489,6 +489,16 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
     WhoMayWrite(words, failure, target);
     return;
   }
+  if (bulletin && failure.number == platform::kWriteProtected) {
+    words.Line().Put("the file system that holds the bulletin takes no writes");
+    if (platform::system::kOwnersAndModes) {
+      words.Put(": it is mounted read-only, or read-only for the service");
+      words.Line().Put("(systemd's ProtectSystem=, ReadOnlyPaths=; ReadWritePaths= opens a folder to it)");
+    } else {
+      words.Put(": the disk is write-protected");
+    }
+    return;
+  }
   if (failure.cause == platform::Cause::kTerminalInput) {
     words.Line().Put("zelto asks nothing at the keyboard: name the user file on line 1 of zelto.cfg");
     return;

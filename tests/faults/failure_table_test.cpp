@@ -350,6 +350,29 @@ const Row kRows[] = {
      "whose NUL bytes cut the path short;" +
          kSaveAsPlainText,
      kNone},
+    // UTF-16 without its mark: little-endian, the path cut after its first
+    // character; big-endian, line 1 empty at once.
+    {"ConfigSavedAsUtf16LeWithoutMark",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", Utf16(Config("users.dat", "ansi.txt", "plain.txt"), false).substr(2));
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file \"u\": No such file or directory\nzelto: zelto.cfg was saved as UTF-16 LE without a "
+     "byte-order mark, whose NUL bytes cut the path short;" +
+         kSaveAsPlainText,
+     kNone},
+    {"ConfigSavedAsUtf16BeWithoutMark",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", Utf16(Config("users.dat", "ansi.txt", "plain.txt"), true).substr(2));
+       return "";
+     },
+     100, Report(100, "0002:0103"),
+     "cannot read the user file (standard input): standard input ends inside a record or before two records; line 1 "
+     "of zelto.cfg is empty, and standard input cannot be read the four times that zelto reads the user file\nzelto: "
+     "zelto.cfg was saved as UTF-16 BE without a byte-order mark, whose NUL bytes cut the path short;" +
+         kSaveAsPlainText,
+     kNone},
     // zelto.cfg under a name that is not quite its own.
     {"ConfigNamedInCapitals",
      [](Setting& s) {
@@ -583,7 +606,10 @@ const Row kRows[] = {
        Configure(s, "users.dat", "ansi.txt", "disk/plain.txt");
        return std::string();
      },
-     150, Report(150, "000D:0102"), "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system",
+     150, Report(150, "000D:0102"),
+     "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system\nzelto: the file system that holds "
+     "the bulletin takes no writes: it is mounted read-only, or read-only for the service\nzelto: (systemd's "
+     "ProtectSystem=, ReadOnlyPaths=; ReadWritePaths= opens a folder to it)",
      kAllWorkFiles},
     // The two files zelto only reads, and the work files, named as bulletins
     // or reached by a work file's name.
@@ -735,7 +761,7 @@ const std::set<std::string> kArisesWhileRunning = {
     "PlainBulletinAFifoWithNoReader",
     "NoHandleForTheFirstWorkFile",  "WorkFilesOnAFullDisk",        "PlainBulletinOnAFullDevice",
     "AnsiBulletinOnAFullDevice",    "PlainBulletinToAPipeNobodyReads", "WordsToAPipeNobodyReads",
-    "UserFileFromEmptyStandardInput", "FirstWorkFileMissingAtCleanUp", "ThirdWorkFileMissingAtCleanUp",
+    "UserFileFromEmptyStandardInput", "ConfigSavedAsUtf16BeWithoutMark", "FirstWorkFileMissingAtCleanUp", "ThirdWorkFileMissingAtCleanUp",
 };
 
 // Every entry under `folder` as the system describes it: its kind, owner,

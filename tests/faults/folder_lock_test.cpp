@@ -373,6 +373,37 @@ TEST_P(LockFollowsTheFolder, NotAFileInIt) {
   EXPECT_EQ(Listing(board.path()), before);
 }
 
+// --check in a folder whose lock another run holds: no wait at all, the
+// status and report a run gives after its minute, and nothing touched; and
+// once the rival is gone, the lock is free again for the run.
+TEST_P(FolderLock, CheckSaysAtOnceThatTheLockIsHeld) {
+  const Kind& kind = GetParam();
+  Board board(kind);
+  const std::vector<Entry> before = Contents(board.path());
+  Launch check = board.Run(ZELTO_BIN);
+  check.arguments = {"--check"};
+  board.Shut();
+  Holder holder(board, kind);
+  Ending ending = Spawn(check);
+  board.Open();
+
+  EXPECT_TRUE(ending.Exited(33)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(33, "0000:0101"));
+  EXPECT_EQ(ending.err.find(kWaiting), std::string::npos) << "--check waited: " << ending.err;
+  EXPECT_EQ(ending.err,
+            Explanation("cannot lock the folder \"{folder}\": another run in it holds its lock now; a run waits a "
+                        "minute for it at most, and then stops so",
+                        board.path()) +
+                "zelto: --check: tonight's run would stop so, with exit status 33; --check wrote nothing\n");
+  EXPECT_EQ(Contents(board.path()), before);
+  holder.Release();
+  board.Shut();
+  Ending free = Spawn(check);
+  board.Open();
+  EXPECT_TRUE(free.Exited(0)) << free.Describe();
+  EXPECT_EQ(Contents(board.path()), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LockFollowsTheFolder, ::testing::ValuesIn(kFollows),
                          [](const ::testing::TestParamInfo<Follows>& p) { return std::string(p.param.name); });
 
