@@ -489,7 +489,7 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
     WhoMayWrite(words, failure, target);
     return;
   }
-  if (bulletin && failure.number == platform::kWriteProtected) {
+  if (bulletin && failure.number == platform::kWriteProtected && platform::findings::OnReadOnlyDisk(target.path)) {
     words.Line().Put("the file system that holds the bulletin takes no writes");
     if (platform::system::kOwnersAndModes) {
       words.Put(": it is mounted read-only, or read-only for the service");
@@ -631,6 +631,13 @@ std::string_view ForeseeRun(const Foresight& foresight, char (&buffer)[kExplanat
   bulletin("ANSI", *gAnsiBulletinPath, foresight.ansi);
   words.Line().Put("  the eight work files made and deleted in the current folder; its lock is free");
   words.Line().Put("--check cannot foresee what only writing meets: a full disk, an input/output error");
+  return words.End();
+}
+
+std::string_view ForeseenStop(int number, char (&buffer)[kExplanationCapacity]) {
+  Sentence words(buffer);
+  words.Put("zelto: --check: tonight's run would stop so, with exit status ");
+  words.Number(static_cast<std::uint64_t>(number)).Put("; --check wrote nothing");
   return words.End();
 }
 

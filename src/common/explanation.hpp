@@ -50,6 +50,11 @@ struct Foresight {
 // --check cannot foresee.
 std::string_view ForeseeRun(const Foresight& foresight, char (&buffer)[kExplanationCapacity]);
 
+// The line after the words of a failure that --check foresees: "zelto:
+// --check: tonight's run would stop so, with exit status 5; --check wrote
+// nothing".
+std::string_view ForeseenStop(int number, char (&buffer)[kExplanationCapacity]);
+
 // `foreseen`: the notes of --check, of what the run would write.
 std::string_view NoteLikelyMistakes(char (&buffer)[kExplanationCapacity], bool foreseen = false);
 

@@ -48,13 +48,7 @@ void FailureStop(const platform::Outcome& failure, Stage stage, int file) {
   // on standard error.
   char words[kExplanationCapacity];
   platform::process::WriteStandardError(ExplainFailure(failure, stage, file, words));
-  if (*gForeseeing) {
-    char digits[platform::kMostDigits];
-    const char* end = platform::PutDecimal(digits, static_cast<unsigned>(failure.number));
-    platform::process::WriteStandardError("zelto: --check: tonight's run would stop so, with exit status ");
-    platform::process::WriteStandardError({digits, static_cast<std::size_t>(end - digits)});
-    platform::process::WriteStandardError("; --check wrote nothing\n");
-  }
+  if (*gForeseeing) platform::process::WriteStandardError(ForeseenStop(failure.number, words));
   platform::process::Exit(failure.number);
 }
 

@@ -153,6 +153,7 @@ struct Decision {
   system::Path final{};
   system::Facts old{};
   system::Handle descriptor{};
+  int missing = 0;  // what the system said of a bulletin not there yet
 };
 
 Outcome Decide(const char* path, Decision& decision) {
@@ -180,7 +181,10 @@ Outcome Decide(const char* path, Decision& decision) {
   const bool exists = error == 0;
   if (!exists && !system::Missing(error)) return SystemFailure(error, Op::kCreate, final.text);
   decision.way = BulletinWay::kNew;
-  if (!exists) return Outcome::Ok();
+  if (!exists) {
+    decision.missing = error;
+    return Outcome::Ok();
+  }
   if (Cause cause = left_alone::Forbidden(old, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
   if (old.kind != system::Kind::kRegular) {
     decision.way = BulletinWay::kAsItIs;
@@ -277,6 +281,10 @@ Outcome WayOfBulletin(const char* path, const char* const* workFiles, std::size_
     error = system::call::allows(board, system::Right::kMakeFileIn);
     if (error == 0) way = BulletinWay::kCopiedInto;
   }
+  // A folder that is not there is said of the bulletin's name as its
+  // create would say it (Windows tells a missing folder from a missing
+  // file by the name it looks for).
+  if (error != 0 && system::Missing(error) && decision.missing != 0) error = decision.missing;
   if (error != 0) return SystemFailure(error, Op::kCreate, decision.final.text);
   if (way != BulletinWay::kRenamedOver) return Outcome::Ok();
   // A rename the system refuses is a copy into the bulletin; so is a new

@@ -70,6 +70,10 @@ struct Refused {
 Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size,
                    system::Right right = system::Right::kWrite);
 
+// Whether the system says that the file at `path`, or the folder it would
+// be made in, is on a disk or file system that takes no writes.
+bool OnReadOnlyDisk(const char* path);
+
 // The account the run is, as the words of a refusal name it ("bbs", "user
 // 1001"), kept in `buffer`; empty when the system does not say.
 std::string_view RunAccount(char* buffer, std::size_t size);

@@ -7,6 +7,7 @@
 
 #include "platform/accounts.hpp"
 #include "platform/decimal.hpp"
+#include "platform/errors.hpp"
 #include "platform/findings.hpp"
 #include "platform/kernel_protections.hpp"
 
@@ -85,6 +86,19 @@ bool ReadableButNotWritable(const char* path) {
   system::Facts facts;
   if (system::call::factsAt(native.text, system::Follow::kYes, facts) == 0 && facts.readOnly) return true;
   return system::NotWritable(system::call::allows(native.text, system::Right::kWrite));
+}
+
+bool OnReadOnlyDisk(const char* path) {
+  system::Path native;
+  if (path[0] == '\0' || !system::ToPath(path, native)) return false;
+  system::Facts facts;
+  if (system::call::factsAt(native.text, system::Follow::kYes, facts) == 0)
+    return system::ErrorNumber(system::call::allows(native.text, system::Right::kWrite)) == kWriteProtected;
+  std::size_t end = system::FolderLength(native.text);
+  system::Path folder = native;
+  if (end == 0) folder.text[end++] = '.';
+  folder.text[end] = 0;
+  return system::ErrorNumber(system::call::allows(folder.text, system::Right::kMakeFileIn)) == kWriteProtected;
 }
 
 KernelProtection ProtectionOf(const char* path) {
