@@ -325,6 +325,36 @@ bool MultibyteUtf8(std::string_view text) {
   return multibyte;
 }
 
+// Whether the path of `line`, read as code page 1252 and written in code
+// page 437, names what is there (for a bulletin, its folder): then the two
+// names, the one looked for and the one meant, on lines of their own.
+bool AnsiNameThere(Sentence& words, const Target& target, const ConfiguredLine& line) {
+  const std::string_view path = BeforeNul(line).substr(0, kPathCapacity);
+  char meant[kPathCapacity + 1];
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const int letter = platform::cp437::FromCodePage1252(static_cast<unsigned char>(path[i]));
+    if (letter < 0) return false;
+    meant[i] = static_cast<char>(letter);
+  }
+  std::size_t length = path.size();
+  meant[length] = '\0';
+  const bool bulletin = target.subject == Subject::kPlainBulletin || target.subject == Subject::kAnsiBulletin;
+  if (bulletin) {
+    // The folder that would hold it, its last separator dropped.
+    while (length > 0 && meant[length - 1] != '\\' && meant[length - 1] != '/') --length;
+    if (length > 1) meant[--length] = '\0';
+  }
+  bool above = false;
+  for (std::size_t i = 0; i < length; ++i) above = above || static_cast<unsigned char>(path[i]) >= 0x80;
+  if (!above || !platform::findings::IsThere(meant)) return false;
+  words.Line().Put("line ").Number(static_cast<std::uint64_t>(target.line) + 1);
+  words.Put(" of zelto.cfg looks saved as ANSI (code page 1252): zelto looked for ").Quoted(path).Put(";");
+  words.Line().Put("save it in code page 437 (OEM-US) to name ").Put(bulletin ? "the folder " : "");
+  words.Quoted(std::string_view(meant, length));
+  words.Put(", which is there");
+  return true;
+}
+
 // The usual mistake behind the failure, if one explains it, on the first
 // line.
 void Hint(Sentence& words, const platform::Outcome& failure, const Target& target, Stage stage) {
@@ -470,6 +500,9 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
       words.Line().Put("save it as plain text (ANSI, or code page 437) with CR LF line ends");
       return;
     }
+    // Notepad's "ANSI" is code page 1252 on a western Windows: its letters
+    // above 127 are other letters in code page 437, and so another name.
+    if (platform::findings::PathsInCodePage437() && AnsiNameThere(words, target, line)) return;
     // The bytes of a name typed in UTF-8 are other characters in code page
     // 437, and so another name.
     if (platform::findings::PathsInCodePage437() && MultibyteUtf8(BeforeNul(line))) {

@@ -32,6 +32,8 @@ bool SameFile(const char* a, const char* b);
 
 // The size of a regular file.
 bool RegularFileSize(const char* path, std::uint64_t& size);
+// Whether `path` (configured bytes) names anything, a link followed.
+bool IsThere(const char* path);
 
 // Whether this process may read the file but not write it: a read-only
 // file, or one on a read-only disk.
