@@ -384,7 +384,6 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
       words.Put(", which is part of the name");
       return;
     }
-
   }
   const bool bulletin = target.subject == Subject::kPlainBulletin || target.subject == Subject::kAnsiBulletin;
   if (bulletin && failure.op == platform::Op::kCreate && failure.number == platform::kAccessDenied) {
@@ -430,8 +429,8 @@ void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target
   const findings::Refused refused = findings::WhyRefused(failure.error, target.path, names, sizeof names, right);
   const bool reading = right == platform::system::Right::kRead;
   const char* file = target.subject == Subject::kConfiguration ? "zelto.cfg"
-                     : target.subject == Subject::kUserFile     ? "the user file"
-                                                                : "the bulletin";
+                     : target.subject == Subject::kUserFile    ? "the user file"
+                                                               : "the bulletin";
   auto folder = [&words, &refused]() {
     char here[512];
     if (!refused.folder.empty()) {
@@ -480,7 +479,8 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
     words.Line().Put("save it as plain text (ANSI, or code page 437) with CR LF line ends");
     return;
   }
-  if (target.line >= 0 && NotFound(failure) && HoldsBackslash(BeforeNul(gConfiguredLines[static_cast<std::size_t>(target.line)]))) {
+  if (target.line >= 0 && NotFound(failure) &&
+      HoldsBackslash(BeforeNul(gConfiguredLines[static_cast<std::size_t>(target.line)]))) {
     words.Line().Put("on this system \\ is part of a name, not a separator of folders; write the path with /");
     return;
   }

@@ -153,8 +153,7 @@ Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size, 
       refused.kind = Refusal::kReadOnlyAttribute;
       return refused;
     }
-    if (facts.kind == system::Kind::kFolder ||
-        system::call::allows(native.text, right) != system::kAccessRefused)
+    if (facts.kind == system::Kind::kFolder || system::call::allows(native.text, right) != system::kAccessRefused)
       return {};
   }
   system::Account account;

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -758,10 +758,10 @@ TEST_P(FailureTable, StopsWithItsReportAndWords) {
 // reader (known only by opening it, which the reader would see), and a
 // failure the seam makes.
 const std::set<std::string> kArisesWhileRunning = {
-    "PlainBulletinAFifoWithNoReader",
-    "NoHandleForTheFirstWorkFile",  "WorkFilesOnAFullDisk",        "PlainBulletinOnAFullDevice",
-    "AnsiBulletinOnAFullDevice",    "PlainBulletinToAPipeNobodyReads", "WordsToAPipeNobodyReads",
-    "UserFileFromEmptyStandardInput", "ConfigSavedAsUtf16BeWithoutMark", "FirstWorkFileMissingAtCleanUp", "ThirdWorkFileMissingAtCleanUp",
+    "PlainBulletinAFifoWithNoReader", "NoHandleForTheFirstWorkFile",    "WorkFilesOnAFullDisk",
+    "PlainBulletinOnAFullDevice",     "AnsiBulletinOnAFullDevice",      "PlainBulletinToAPipeNobodyReads",
+    "WordsToAPipeNobodyReads",        "UserFileFromEmptyStandardInput", "ConfigSavedAsUtf16BeWithoutMark",
+    "FirstWorkFileMissingAtCleanUp",  "ThirdWorkFileMissingAtCleanUp",
 };
 
 // Every entry under `folder` as the system describes it: its kind, owner,

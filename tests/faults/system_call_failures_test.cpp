@@ -72,8 +72,8 @@ const CallKinds kCalls[] = {
 // The calls made only to find the words of a failure, or only by --check,
 // and so never in a complete run.
 bool OnlyForWords(const std::string& call) {
-  return call == "allows" || call == "may-remove" || call == "current-folder" || call == "find-drive" || call == "console-page" ||
-         call == "in-code-page";
+  return call == "allows" || call == "may-remove" || call == "current-folder" || call == "find-drive" ||
+         call == "console-page" || call == "in-code-page";
 }
 
 // The number a sysop sees for each kind; ENOENT is 2 or, when a folder on

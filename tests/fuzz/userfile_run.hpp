@@ -61,8 +61,9 @@ inline std::string Report(int number, const char* location) {
 inline std::string Note(int line, unsigned destination, const std::string& path, const char* bulletin,
                         const std::string& other) {
   if (path.empty())
-    return other.empty() ? "" : "zelto: note: line " + std::to_string(line) + " of zelto.cfg is empty; the " +
-                                    bulletin + " bulletin was written to standard output\n";
+    return other.empty() ? ""
+                         : "zelto: note: line " + std::to_string(line) + " of zelto.cfg is empty; the " + bulletin +
+                               " bulletin was written to standard output\n";
   const char* what = destination == kLongLine        ? "is longer than 79 characters"
                      : destination == kTrailingSpace ? "ends in a space"
                                                      : nullptr;

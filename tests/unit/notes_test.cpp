@@ -21,8 +21,8 @@ using namespace std::string_literals;
 
 struct Case {
   const char* name;
-  std::string lines[3];  // zelto.cfg: the user file, the ANSI bulletin, the plain bulletin
-  std::string notes;     // the whole of what the notes write
+  std::string lines[3];   // zelto.cfg: the user file, the ANSI bulletin, the plain bulletin
+  std::string notes;      // the whole of what the notes write
   std::size_t there = 3;  // the lines zelto.cfg holds
 };
 
