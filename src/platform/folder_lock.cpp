@@ -34,7 +34,9 @@ Outcome TakeLock(bool wait) {
   const system::PathChar here[] = {'.', 0};
   if (system::call::factsAt(here, system::Follow::kYes, folder) != 0) return Outcome::Ok();
   for (unsigned waited = 0;; waited += kStepMilliseconds) {
-    const int error = system::call::lockFolder(folder.identity, gLock->handle);
+    // --check makes nothing, not even the lock's own file: a lock never
+    // made is one nobody holds.
+    const int error = system::call::lockFolder(folder.identity, wait, gLock->handle);
     if (error == 0) {
       gLock->held = true;
       return Outcome::Ok();

@@ -305,12 +305,12 @@ bool LockName(const Identity& folder, char (&name)[96]) {
 // where a file of that name is already (which an account's folder that
 // others may write would refuse to another account's run); one that is
 // not a plain file is no lock.
-int LockFolder(const Identity& folder, Handle& lock) {
+int LockFolder(const Identity& folder, bool make, Handle& lock) {
   char name[96];
   if (!LockName(folder, name)) return ENOENT;
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(name, kFlags);
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && errno == ENOENT && make) {
     fd = ::open(name, kFlags | O_CREAT | O_EXCL, 0644);
     // Every account's run must be able to open it, whatever the umask.
     if (fd >= 0) (void)::fchmod(fd, 0644);

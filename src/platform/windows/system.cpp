@@ -271,8 +271,8 @@ void LockName(const Identity& folder, const wchar_t* space, wchar_t (&name)[64])
 // A named mutex stands for the folder: no file of the run's own appears
 // among the BBS's, and Windows gives the mutex up when the run's thread
 // ends, however it ends; until then a later wait of the same thread takes
-// it again at once.
-int LockFolder(const Identity& folder, Handle& lock) {
+// it again at once. The mutex is no file: it is made either way.
+int LockFolder(const Identity& folder, bool, Handle& lock) {
   if (!folder.known) return ERROR_INVALID_PARAMETER;
   wchar_t name[64];
   LockName(folder, L"Global", name);
