@@ -4,6 +4,7 @@
 #include "common/failure.hpp"
 #include "common/locations.hpp"
 #include "platform/bulletin_file.hpp"
+#include "platform/console.hpp"
 
 namespace zelto {
 namespace {
@@ -25,21 +26,27 @@ unsigned char gUserFileBuffer[256 * 1024];
 
 }  // namespace
 
-void Census() {
+namespace {
+
+void OpenUserFile() {
   gUserFilePath = BindPath(gConfiguredLines[0]);
   gAnsiBulletinPath = BindPath(gConfiguredLines[1]);
   gPlainBulletinPath = BindPath(gConfiguredLines[2]);
 
   gUserFile->UseBuffer(gUserFileBuffer, sizeof gUserFileBuffer);
   Check(gUserFile->Open(gUserFilePath->c_str(), sizeof(UserRecord)), Stage::kCensus, kUserFile);
+  // An empty line 1 with standard input at the sysop's terminal would wait
+  // for ever for records nobody types: the run stops at once, as it stops
+  // on an empty standard input.
+  if (gUserFilePath->standardStream() && platform::console::ShowsOn(0))
+    FailureStop({platform::kShortRead, platform::Op::kRead, platform::Cause::kTerminalInput}, Stage::kCensus,
+                kUserFile);
   // Opened for reading and writing, and only ever read: no file the run
   // makes, replaces or deletes may be this one.
   gUserFile->LeaveAlone();
-  // A bulletin that a run killed or cut by a power cut left half written in
-  // place gets the complete copy that run kept beside it, before anything
-  // else: tonight's run may stop before its own bulletins.
-  platform::PutBackWholeCopy(gAnsiBulletinPath->c_str());
-  platform::PutBackWholeCopy(gPlainBulletinPath->c_str());
+}
+
+void CountUsers() {
   // The BBS keeps the first two records of its user file for itself; they
   // are read past unseen and never counted.
   Check(gUserFile->Skip(), Stage::kCensus, kUserFile);
@@ -53,6 +60,25 @@ void Census() {
     if (count < kMaxUsers) ++count;
   }
   *gUserCount = count;
+}
+
+}  // namespace
+
+void Census() {
+  OpenUserFile();
+  // A bulletin that a run killed or cut by a power cut left half written in
+  // place gets the complete copy that run kept beside it, before anything
+  // else: tonight's run may stop before its own bulletins.
+  platform::PutBackWholeCopy(gAnsiBulletinPath->c_str());
+  platform::PutBackWholeCopy(gPlainBulletinPath->c_str());
+  CountUsers();
+}
+
+bool CensusWithoutWriting() {
+  OpenUserFile();
+  if (gUserFile->ReadOnce()) return false;
+  CountUsers();
+  return true;
 }
 
 }  // namespace zelto

@@ -24,4 +24,11 @@ extern platform::PerRun<std::int32_t> gUserCount;
 
 void Census();
 
+// The census of --check, which writes nothing: the paths bound and the user
+// file opened as the census does them, and its records counted, but for a
+// user file that can be read only once (standard input, a FIFO), which is
+// left for the run to read: false then. The complete copy of a bulletin
+// that a killed run left is not put back.
+bool CensusWithoutWriting();
+
 }  // namespace zelto

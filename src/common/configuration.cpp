@@ -12,6 +12,7 @@ constexpr int kConfigFile = FileOf(Stage::kConfiguration, Subject::kConfiguratio
 }  // namespace
 
 platform::PerRun<std::array<ConfiguredLine, 3>> gConfiguredLines;
+platform::PerRun<std::size_t> gLinesThere;
 platform::PerRun<PathBinding> gUserFilePath;
 platform::PerRun<PathBinding> gAnsiBulletinPath;
 platform::PerRun<PathBinding> gPlainBulletinPath;
@@ -45,8 +46,11 @@ class ConfigReader {
   bool peeked_ = false;
 };
 
-void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
+// Whether the line is there at all: a byte of it, or its CR.
+bool ReadLine(ConfigReader& reader, ConfiguredLine& line) {
   line.length = 0;
+  const int first = reader.Peek();
+  const bool there = first != kEndOfText && first != kEnd;
   for (int c = reader.Peek(); c != kCr && c != kEndOfText && c != kEnd && line.length < kLineCapacity;
        c = reader.Peek()) {
     line.text[line.length++] = static_cast<char>(c);
@@ -61,6 +65,7 @@ void ReadLine(ConfigReader& reader, ConfiguredLine& line) {
       break;
     }
   }
+  return there;
 }
 
 }  // namespace
@@ -69,7 +74,9 @@ void ConfigurationStage() {
   Check(gConfigFile->Open("zelto.cfg"), Stage::kConfiguration, kConfigFile);
   gConfigFile->LeaveAlone();
   ConfigReader reader(*gConfigFile);
-  for (ConfiguredLine& line : gConfiguredLines) ReadLine(reader, line);
+  *gLinesThere = 0;
+  for (ConfiguredLine& line : gConfiguredLines)
+    if (ReadLine(reader, line)) ++*gLinesThere;
   Check(gConfigFile->Close(), Stage::kConfiguration, kConfigFile);
 }
 

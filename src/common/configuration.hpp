@@ -31,6 +31,9 @@ struct PathBinding {
 
 // Line 1 names the user file, line 2 the ANSI bulletin, line 3 the plain one.
 extern platform::PerRun<std::array<ConfiguredLine, 3>> gConfiguredLines;
+// How many of the three lines zelto.cfg holds: a line is there when a byte
+// of it, or its CR, is.
+extern platform::PerRun<std::size_t> gLinesThere;
 extern platform::PerRun<PathBinding> gUserFilePath;
 extern platform::PerRun<PathBinding> gAnsiBulletinPath;
 extern platform::PerRun<PathBinding> gPlainBulletinPath;

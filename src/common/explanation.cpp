@@ -210,8 +210,14 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
       words.Put("another run in it has held its lock for a minute; a run stopped with Ctrl-Z, or one waiting for");
       words.Put(" a file it cannot reach, holds it for as long as it is there");
       return;
+    case platform::Cause::kLockedNow:
+      words.Put("another run in it holds its lock now; a run waits a minute for it at most, and then stops so");
+      return;
     case platform::Cause::kChangedName:
       words.Put("its name led to another file when zelto came to write it where it is; it is as it was");
+      return;
+    case platform::Cause::kTerminalInput:
+      words.Put("line 1 of zelto.cfg is empty, so the user file is standard input, and that is the terminal");
       return;
     case platform::Cause::kNone:
     case platform::Cause::kSystem:
@@ -237,6 +243,12 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
   words.Put(platform::SystemDescription(failure.error));
 }
 
+// A backslash where it separates no folders (POSIX): a path written as on
+// Windows names one file of that whole name in the board's folder.
+bool HoldsBackslash(std::string_view path) {
+  return !platform::findings::BackslashSeparatesFolders() && path.find('\\') != std::string_view::npos;
+}
+
 bool HoldsLineFeed(const ConfiguredLine& line) { return line.view().find('\n') != std::string_view::npos; }
 
 // The line before its first NUL, as the path is made of it.
@@ -256,7 +268,7 @@ bool NotFound(const platform::Outcome& failure) {
 // as plain text, as UTF-8 with a byte-order mark (EF BB BF), or as UTF-16
 // (FF FE or FE FF, then each character in two bytes, one of them NUL for
 // the characters of a path).
-enum class Saving : unsigned char { kPlain, kUtf8WithMark, kUtf16Le, kUtf16Be };
+enum class Saving : unsigned char { kPlain, kUtf8WithMark, kUtf16Le, kUtf16Be, kUtf16LeNoMark, kUtf16BeNoMark };
 
 Saving SavingOf(const ConfiguredLine& first) {
   const std::string_view text = first.view();
@@ -264,6 +276,12 @@ Saving SavingOf(const ConfiguredLine& first) {
   if (text.substr(0, 2) == "\xFF\xFE" && (text.size() == 2 || (text.size() >= 4 && text[3] == '\0')))
     return Saving::kUtf16Le;
   if (text.substr(0, 2) == "\xFE\xFF" && (text.size() == 2 || text[2] == '\0')) return Saving::kUtf16Be;
+  // Without its mark, a path's characters each come with a NUL: after them
+  // (little-endian) or before them (big-endian, which ends line 1 at once).
+  if (text.size() >= 4 && text[0] != '\0' && text[1] == '\0' && text[2] != '\0' && text[3] == '\0')
+    return Saving::kUtf16LeNoMark;
+  if (text.size() >= 4 && text[0] == '\0' && text[1] != '\0' && text[2] == '\0' && text[3] != '\0')
+    return Saving::kUtf16BeNoMark;
   return Saving::kPlain;
 }
 
@@ -305,6 +323,36 @@ bool MultibyteUtf8(std::string_view text) {
     i += length;
   }
   return multibyte;
+}
+
+// Whether the path of `line`, read as code page 1252 and written in code
+// page 437, names what is there (for a bulletin, its folder): then the two
+// names, the one looked for and the one meant, on lines of their own.
+bool AnsiNameThere(Sentence& words, const Target& target, const ConfiguredLine& line) {
+  const std::string_view path = BeforeNul(line).substr(0, kPathCapacity);
+  char meant[kPathCapacity + 1];
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const int letter = platform::cp437::FromCodePage1252(static_cast<unsigned char>(path[i]));
+    if (letter < 0) return false;
+    meant[i] = static_cast<char>(letter);
+  }
+  std::size_t length = path.size();
+  meant[length] = '\0';
+  const bool bulletin = target.subject == Subject::kPlainBulletin || target.subject == Subject::kAnsiBulletin;
+  if (bulletin) {
+    // The folder that would hold it, its last separator dropped.
+    while (length > 0 && meant[length - 1] != '\\' && meant[length - 1] != '/') --length;
+    if (length > 1) meant[--length] = '\0';
+  }
+  bool above = false;
+  for (std::size_t i = 0; i < length; ++i) above = above || static_cast<unsigned char>(path[i]) >= 0x80;
+  if (!above || !platform::findings::IsThere(meant)) return false;
+  words.Line().Put("line ").Number(static_cast<std::uint64_t>(target.line) + 1);
+  words.Put(" of zelto.cfg looks saved as ANSI (code page 1252): zelto looked for ").Quoted(path).Put(";");
+  words.Line().Put("save it in code page 437 (OEM-US) to name ").Put(bulletin ? "the folder " : "");
+  words.Quoted(std::string_view(meant, length));
+  words.Put(", which is there");
+  return true;
 }
 
 // The usual mistake behind the failure, if one explains it, on the first
@@ -373,11 +421,16 @@ void Hint(Sentence& words, const platform::Outcome& failure, const Target& targe
 
 // Who keeps a bulletin from the run: "zelto runs as nobody; the bulletin
 // belongs to root, mode 0444".
-void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target& target) {
+void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target& target,
+                 platform::system::Right right = platform::system::Right::kWrite) {
   namespace findings = platform::findings;
   if (failure.error == 0 || findings::ProtectionOf(target.path) != findings::KernelProtection::kNone) return;
   char names[512];
-  const findings::Refused refused = findings::WhyRefused(failure.error, target.path, names, sizeof names);
+  const findings::Refused refused = findings::WhyRefused(failure.error, target.path, names, sizeof names, right);
+  const bool reading = right == platform::system::Right::kRead;
+  const char* file = target.subject == Subject::kConfiguration ? "zelto.cfg"
+                     : target.subject == Subject::kUserFile    ? "the user file"
+                                                               : "the bulletin";
   auto folder = [&words, &refused]() {
     char here[512];
     if (!refused.folder.empty()) {
@@ -392,7 +445,7 @@ void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target
     case findings::Refusal::kOwnerAndMode:
       words.Line().Put("zelto runs as ").Put(refused.account).Put("; ");
       if (refused.ofFolder) folder();
-      else words.Put("the bulletin");
+      else words.Put(file);
       words.Put(" belongs to ").Put(refused.owner);
       if (!refused.group.empty()) words.Put(" and the group ").Put(refused.group);
       words.Put(", mode ").Octal(refused.mode);
@@ -409,7 +462,7 @@ void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target
         folder();
         words.Put(" do not let that account make files in it");
       } else {
-        words.Put("the bulletin do not let that account write it");
+        words.Put(file).Put(reading ? " do not let that account read it" : " do not let that account write it");
       }
       return;
     case findings::Refusal::kUnknown: return;
@@ -419,6 +472,18 @@ void WhoMayWrite(Sentence& words, const platform::Outcome& failure, const Target
 // What to do about the failure, when the mistake behind it is a usual one,
 // on lines of their own after the first.
 void Advice(Sentence& words, const platform::Outcome& failure, const Target& target, Stage stage) {
+  const Saving first = SavingOf(gConfiguredLines[0]);
+  if (target.subject == Subject::kUserFile && (first == Saving::kUtf16LeNoMark || first == Saving::kUtf16BeNoMark)) {
+    words.Line().Put("zelto.cfg was saved as UTF-16 ").Put(first == Saving::kUtf16LeNoMark ? "LE" : "BE");
+    words.Put(" without a byte-order mark, whose NUL bytes cut the path short;");
+    words.Line().Put("save it as plain text (ANSI, or code page 437) with CR LF line ends");
+    return;
+  }
+  if (target.line >= 0 && NotFound(failure) &&
+      HoldsBackslash(BeforeNul(gConfiguredLines[static_cast<std::size_t>(target.line)]))) {
+    words.Line().Put("on this system \\ is part of a name, not a separator of folders; write the path with /");
+    return;
+  }
   if (target.line >= 0 && NotFound(failure)) {
     const ConfiguredLine& line = gConfiguredLines[static_cast<std::size_t>(target.line)];
     const Saving saving = SavingOf(gConfiguredLines[0]);
@@ -428,11 +493,16 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
         case Saving::kUtf8WithMark: words.Put("UTF-8 with BOM, whose bytes begin line 1;"); break;
         case Saving::kUtf16Le: words.Put("UTF-16 LE, whose NUL bytes cut the path short;"); break;
         case Saving::kUtf16Be: words.Put("UTF-16 BE, whose NUL bytes cut the path short;"); break;
-        case Saving::kPlain: break;
+        case Saving::kPlain:
+        case Saving::kUtf16LeNoMark:
+        case Saving::kUtf16BeNoMark: break;
       }
       words.Line().Put("save it as plain text (ANSI, or code page 437) with CR LF line ends");
       return;
     }
+    // Notepad's "ANSI" is code page 1252 on a western Windows: its letters
+    // above 127 are other letters in code page 437, and so another name.
+    if (platform::findings::PathsInCodePage437() && AnsiNameThere(words, target, line)) return;
     // The bytes of a name typed in UTF-8 are other characters in code page
     // 437, and so another name.
     if (platform::findings::PathsInCodePage437() && MultibyteUtf8(BeforeNul(line))) {
@@ -452,6 +522,26 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
     WhoMayWrite(words, failure, target);
     return;
   }
+  if (bulletin && failure.number == platform::kWriteProtected && platform::findings::OnReadOnlyDisk(target.path)) {
+    words.Line().Put("the file system that holds the bulletin takes no writes");
+    if (platform::system::kOwnersAndModes) {
+      words.Put(": it is mounted read-only, or read-only for the service");
+      words.Line().Put("(systemd's ProtectSystem=, ReadOnlyPaths=; ReadWritePaths= opens a folder to it)");
+    } else {
+      words.Put(": the disk is write-protected");
+    }
+    return;
+  }
+  if (failure.cause == platform::Cause::kTerminalInput) {
+    words.Line().Put("zelto asks nothing at the keyboard: name the user file on line 1 of zelto.cfg");
+    return;
+  }
+  const bool leftAlone = target.subject == Subject::kUserFile || target.subject == Subject::kConfiguration;
+  if (leftAlone && failure.op == platform::Op::kOpen && failure.number == platform::kAccessDenied &&
+      !platform::findings::ReadableButNotWritable(target.path)) {
+    WhoMayWrite(words, failure, target, platform::system::Right::kRead);
+    return;
+  }
   if (target.subject == Subject::kConfiguration && failure.number == platform::kFileNotFound &&
       stage == Stage::kConfiguration) {
     char name[256];
@@ -464,20 +554,38 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
 }
 
 // The note on a bulletin's path that names another file than the sysop
-// meant: a space at either end, kept in the name, or a path cut at 79.
-void Note(Sentence& words, int number, const ConfiguredLine& line, std::string_view path, const char* bulletin) {
-  if (path.empty()) return;
+// meant: a space at either end, kept in the name, a path cut at 79, a
+// backslash that separates no folders here; or an empty line that sends
+// the bulletin to standard output while the other goes to a file (both on
+// standard output are the sysop's choice).
+void Note(Sentence& words, int number, const ConfiguredLine& line, std::string_view path, const char* bulletin,
+          std::string_view other, bool foreseen) {
+  const char* written = foreseen ? " bulletin would be written " : " bulletin was written ";
+  if (path.empty()) {
+    if (other.empty()) return;
+    words.Put("zelto: note: ");
+    if (*gLinesThere < static_cast<std::size_t>(number)) {
+      words.Put("zelto.cfg has ").Number(*gLinesThere).Put(*gLinesThere == 1 ? " line" : " lines");
+      words.Put(", no line ").Number(static_cast<std::uint64_t>(number));
+    } else {
+      words.Put("line ").Number(static_cast<std::uint64_t>(number)).Put(" of zelto.cfg is empty");
+    }
+    words.Put("; the ").Put(bulletin).Put(written).Put("to standard output\n");
+    return;
+  }
   const std::string_view kept = path.substr(0, platform::findings::NameLengthOnDisk(path));
   const bool cut = CutShort(line);
   const bool starts = path.front() == ' ';
   const bool ends = !kept.empty() && kept.back() == ' ';
-  if (!cut && !starts && !ends) return;
+  const bool backslash = HoldsBackslash(kept);
+  if (!cut && !starts && !ends && !backslash) return;
   words.Put("zelto: note: line ").Number(static_cast<std::uint64_t>(number)).Put(" of zelto.cfg ");
   if (cut) words.Put("is longer than ").Number(kPathCapacity).Put(" characters");
   else if (starts && ends) words.Put("starts and ends with a space");
   else if (starts) words.Put("starts with a space");
-  else words.Put("ends in a space");
-  words.Put("; the ").Put(bulletin).Put(" bulletin was written as ").Quoted(kept).Put("\n");
+  else if (ends) words.Put("ends in a space");
+  else words.Put("has a \\, which is part of a name here, not a separator of folders (/)");
+  words.Put("; the ").Put(bulletin).Put(written).Put("as ").Quoted(kept).Put("\n");
 }
 
 }  // namespace
@@ -511,16 +619,71 @@ std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, i
   return words.End();
 }
 
-std::string_view NoteLikelyMistakes(char (&buffer)[kExplanationCapacity]) {
+namespace {
+
+const char* WayWords(platform::BulletinWay way) {
+  switch (way) {
+    case platform::BulletinWay::kStandardOutput: return "written to standard output";
+    case platform::BulletinWay::kGivenDescriptor: return "written through the descriptor the run is given";
+    case platform::BulletinWay::kAsItIs: return "written as it is (a device or a FIFO)";
+    case platform::BulletinWay::kNew: return "a new file";
+    case platform::BulletinWay::kRenamedOver: return "written aside, then renamed over yesterday's";
+    case platform::BulletinWay::kCopiedInto: return "made whole beside it, then copied into yesterday's file";
+  }
+  return "written";
+}
+
+}  // namespace
+
+std::string_view ForeseeRun(const Foresight& foresight, char (&buffer)[kExplanationCapacity]) {
   Sentence words(buffer);
-  Note(words, 2, gConfiguredLines[1], gAnsiBulletinPath->c_str(), "ANSI");
-  Note(words, 3, gConfiguredLines[2], gPlainBulletinPath->c_str(), "plain");
+  char here[512];
+  const std::string_view folder = platform::findings::CurrentFolder(here, sizeof here);
+  char account[256];
+  const std::string_view who = platform::findings::RunAccount(account, sizeof account);
+  words.Put("zelto: --check: tonight's run would complete");
+  if (!who.empty()) words.Put(", as ").Put(who);
+  if (!folder.empty()) words.Put(", in ").Quoted(folder, From::kSystem);
+  words.Put(":");
+  words.Line().Put("  the user file ");
+  if (gUserFilePath->standardStream()) words.Put("(standard input)");
+  else words.Quoted(gUserFilePath->c_str());
+  if (!foresight.counted) {
+    words.Put(": read by the run; --check does not read what can be read only once");
+  } else {
+    words.Put(": ").Number(static_cast<std::uint64_t>(foresight.users));
+    words.Put(foresight.users == 1 ? " user" : " users").Put(" after the BBS's two records");
+  }
+  auto bulletin = [&words](const char* name, const PathBinding& path, platform::BulletinWay way) {
+    words.Line().Put("  the ").Put(name).Put(" bulletin ");
+    if (path.standardStream()) words.Put("(standard output)");
+    else words.Quoted(path.c_str());
+    words.Put(": ").Put(WayWords(way));
+  };
+  bulletin("plain", *gPlainBulletinPath, foresight.plain);
+  bulletin("ANSI", *gAnsiBulletinPath, foresight.ansi);
+  words.Line().Put("  the eight work files made and deleted in the current folder; its lock is free");
+  words.Line().Put("--check cannot foresee what only writing meets: a full disk, an input/output error");
+  return words.End();
+}
+
+std::string_view ForeseenStop(int number, char (&buffer)[kExplanationCapacity]) {
+  Sentence words(buffer);
+  words.Put("zelto: --check: tonight's run would stop so, with exit status ");
+  words.Number(static_cast<std::uint64_t>(number)).Put("; --check wrote nothing");
+  return words.End();
+}
+
+std::string_view NoteLikelyMistakes(char (&buffer)[kExplanationCapacity], bool foreseen) {
+  Sentence words(buffer);
+  Note(words, 2, gConfiguredLines[1], gAnsiBulletinPath->c_str(), "ANSI", gPlainBulletinPath->c_str(), foreseen);
+  Note(words, 3, gConfiguredLines[2], gPlainBulletinPath->c_str(), "plain", gAnsiBulletinPath->c_str(), foreseen);
   return words.Shown();
 }
 
-void WriteNotes() {
+void WriteNotes(bool foreseen) {
   char buffer[kExplanationCapacity];
-  const std::string_view notes = NoteLikelyMistakes(buffer);
+  const std::string_view notes = NoteLikelyMistakes(buffer, foreseen);
   if (!notes.empty()) platform::process::WriteStandardError(notes);
 }
 

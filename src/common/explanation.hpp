@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/failure.hpp"
+#include "platform/bulletin_file.hpp"
 #include "platform/errors.hpp"
 
 namespace zelto {
@@ -33,9 +35,31 @@ std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, i
 // space that the name keeps, or is longer than 79 characters: "zelto: note:
 // line 3 of zelto.cfg ends in a space; the plain bulletin was written as
 // "top15.txt "\n". Empty when there is none.
-std::string_view NoteLikelyMistakes(char (&buffer)[kExplanationCapacity]);
+// What --check found tonight's run would do: the users it would rank
+// (`counted` false for a user file that only the run may read, once), and
+// the way each bulletin would go.
+struct Foresight {
+  bool counted = false;
+  std::int32_t users = 0;
+  platform::BulletinWay plain = platform::BulletinWay::kNew;
+  platform::BulletinWay ansi = platform::BulletinWay::kNew;
+};
 
-// The notes, if any, on standard error: called at the end of a complete run.
-void WriteNotes();
+// "zelto: --check: tonight's run would complete, as bbs, in "/srv/bbs":"
+// and a line for the user file, each bulletin and the work files, then what
+// --check cannot foresee.
+std::string_view ForeseeRun(const Foresight& foresight, char (&buffer)[kExplanationCapacity]);
+
+// The line after the words of a failure that --check foresees: "zelto:
+// --check: tonight's run would stop so, with exit status 5; --check wrote
+// nothing".
+std::string_view ForeseenStop(int number, char (&buffer)[kExplanationCapacity]);
+
+// `foreseen`: the notes of --check, of what the run would write.
+std::string_view NoteLikelyMistakes(char (&buffer)[kExplanationCapacity], bool foreseen = false);
+
+// The notes, if any, on standard error: called at the end of a complete run,
+// and by --check.
+void WriteNotes(bool foreseen = false);
 
 }  // namespace zelto

@@ -4,8 +4,16 @@
 #include "platform/decimal.hpp"
 #include "platform/file_writer.hpp"
 #include "platform/process.hpp"
+#include "platform/run_state.hpp"
 
 namespace zelto {
+namespace {
+
+platform::PerRun<bool> gForeseeing;
+
+}  // namespace
+
+void ForeseeFailures() { *gForeseeing = true; }
 
 std::string_view FormatFailure(int number, Stage stage, int file, platform::Op op, char (&buffer)[40]) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -40,6 +48,7 @@ void FailureStop(const platform::Outcome& failure, Stage stage, int file) {
   // on standard error.
   char words[kExplanationCapacity];
   platform::process::WriteStandardError(ExplainFailure(failure, stage, file, words));
+  if (*gForeseeing) platform::process::WriteStandardError(ForeseenStop(failure.number, words));
   platform::process::Exit(failure.number);
 }
 

@@ -41,6 +41,10 @@ std::string_view FormatFailure(int number, Stage stage, int file, platform::Op o
 // process with the failure's number as its exit status.
 [[noreturn]] void FailureStop(const platform::Outcome& failure, Stage stage, int file);
 
+// From now on a failure stop is the answer of --check: after the report and
+// its words, a line that says this is where tonight's run would stop.
+void ForeseeFailures();
+
 // Stops the run when `outcome` is a failure; `file` is the file's number
 // within its stage.
 inline void Check(const platform::Outcome& outcome, Stage stage, int file) {

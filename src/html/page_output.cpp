@@ -46,8 +46,10 @@ std::string Reason(const Outcome& failure, int file) {
     case platform::Cause::kAlreadyOpen:
     case platform::Cause::kWorkFileName:
     case platform::Cause::kLocked:
+    case platform::Cause::kLockedNow:
     case platform::Cause::kChangedName:
-    case platform::Cause::kFolderEntries: break;
+    case platform::Cause::kFolderEntries:
+    case platform::Cause::kTerminalInput: break;
   }
   if (failure.error != 0) return platform::SystemDescription(failure.error);
   return "error " + std::to_string(failure.number);

@@ -143,12 +143,25 @@ Outcome BulletinFile::OpenAlready(system::Handle file) {
   return Opened(file, true);
 }
 
-Outcome BulletinFile::Replace(const char* path) {
-  if (open_) return {kAccessDenied, Op::kCreate, Cause::kAlreadyOpen};
-  inPlace_ = false;
+namespace {
+
+// What Replace decides of a bulletin's path before it makes anything: the
+// way the bulletin goes, the name it finally has, yesterday's facts, and a
+// descriptor it is written through.
+struct Decision {
+  BulletinWay way = BulletinWay::kNew;
+  system::Path final{};
+  system::Facts old{};
+  system::Handle descriptor{};
+  int missing = 0;  // what the system said of a bulletin not there yet
+};
+
+Outcome Decide(const char* path, Decision& decision) {
   if (path[0] == '\0') {
     if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, Cause::kStreamClosed};
-    return OpenAlready(system::StandardStream(1));
+    decision.way = BulletinWay::kStandardOutput;
+    decision.descriptor = system::StandardStream(1);
+    return Outcome::Ok();
   }
   system::Path wanted;
   if (!system::ToPath(path, wanted)) return SystemFailure(system::kNameTooLong, Op::kCreate);
@@ -157,28 +170,132 @@ Outcome BulletinFile::Replace(const char* path) {
     if (!system::GivenHandle(number, descriptor) && !(number < 3 && process::StandardStreamOpen(number)))
       return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
     if (number < 3) descriptor = system::StandardStream(number);
-    return OpenAlready(descriptor);
+    decision.way = number == 1 ? BulletinWay::kStandardOutput : BulletinWay::kGivenDescriptor;
+    decision.descriptor = descriptor;
+    return Outcome::Ok();
   }
-  system::Path final;
+  system::Path& final = decision.final;
   if (int error = kernel::FinalName(wanted.text, final)) return SystemFailure(error, Op::kCreate, wanted.text);
-  system::Facts old;
+  system::Facts& old = decision.old;
   int error = system::call::factsAt(final.text, system::Follow::kYes, old);
   const bool exists = error == 0;
   if (!exists && !system::Missing(error)) return SystemFailure(error, Op::kCreate, final.text);
-  if (exists) {
-    if (Cause cause = left_alone::Forbidden(old, true); cause != Cause::kNone)
-      return {kAccessDenied, Op::kCreate, cause};
-    if (old.kind != system::Kind::kRegular) return Stream(final);
-    // Written aside or not, a bulletin that the run may not write stays as
-    // it is: its protection is the sysop's word.
-    bool mayReplace = true;
-    if ((error = kernel::MayWrite(final.text, old, mayReplace))) return SystemFailure(error, Op::kCreate, final.text);
-    // A new file would not be the one the other names show, nor one that
-    // the run may put in the old one's place.
-    inPlace_ = !mayReplace || old.links > 1;
-    bulletin_ = old.identity;
+  decision.way = BulletinWay::kNew;
+  if (!exists) {
+    decision.missing = error;
+    return Outcome::Ok();
   }
-  return Aside(final, exists ? &old : nullptr);
+  if (Cause cause = left_alone::Forbidden(old, true); cause != Cause::kNone) return {kAccessDenied, Op::kCreate, cause};
+  if (old.kind != system::Kind::kRegular) {
+    decision.way = BulletinWay::kAsItIs;
+    return Outcome::Ok();
+  }
+  // Written aside or not, a bulletin that the run may not write stays as
+  // it is: its protection is the sysop's word.
+  bool mayReplace = true;
+  if ((error = kernel::MayWrite(final.text, old, mayReplace))) return SystemFailure(error, Op::kCreate, final.text);
+  // A new file would not be the one the other names show, nor one that
+  // the run may put in the old one's place.
+  decision.way = !mayReplace || old.links > 1 ? BulletinWay::kCopiedInto : BulletinWay::kRenamedOver;
+  return Outcome::Ok();
+}
+
+}  // namespace
+
+Outcome BulletinFile::Replace(const char* path) {
+  if (open_) return {kAccessDenied, Op::kCreate, Cause::kAlreadyOpen};
+  inPlace_ = false;
+  Decision decision;
+  if (Outcome outcome = Decide(path, decision)) return outcome;
+  switch (decision.way) {
+    case BulletinWay::kStandardOutput:
+    case BulletinWay::kGivenDescriptor: return OpenAlready(decision.descriptor);
+    case BulletinWay::kAsItIs: return Stream(decision.final);
+    case BulletinWay::kNew: return Aside(decision.final, nullptr);
+    case BulletinWay::kRenamedOver:
+    case BulletinWay::kCopiedInto: break;
+  }
+  inPlace_ = decision.way == BulletinWay::kCopiedInto;
+  bulletin_ = decision.old.identity;
+  return Aside(decision.final, &decision.old);
+}
+
+namespace {
+
+// Whether `final` is one of `names` in the board's folder: a work file that
+// the run makes, and notes as its own, before it comes to the bulletins.
+bool NamesWorkFile(const system::Path& final, const char* const* names, std::size_t count) {
+  const std::size_t folder = system::FolderLength(final.text);
+  system::Path beside;
+  (void)asides::FolderOf(final, beside);
+  system::Facts there;
+  system::Facts board;
+  const system::PathChar here[] = {'.', 0};
+  if (system::call::factsAt(beside.text, system::Follow::kYes, there) != 0 ||
+      system::call::factsAt(here, system::Follow::kYes, board) != 0 || !(there.identity == board.identity))
+    return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    system::Path name;
+    if (!system::ToPath(names[i], name)) continue;
+    std::size_t at = 0;
+    while (name.text[at] != 0 && name.text[at] == final.text[folder + at]) ++at;
+    if (name.text[at] == 0 && final.text[folder + at] == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Outcome WayOfBulletin(const char* path, const char* const* workFiles, std::size_t workFileCount, BulletinWay& way) {
+  Decision decision;
+  if (Outcome outcome = Decide(path, decision)) return outcome;
+  way = decision.way;
+  const bool onDisk = way == BulletinWay::kNew || way == BulletinWay::kRenamedOver || way == BulletinWay::kCopiedInto;
+  if (onDisk && NamesWorkFile(decision.final, workFiles, workFileCount))
+    return {kAccessDenied, Op::kCreate, Cause::kWorkFileName};
+  const bool exists = way == BulletinWay::kRenamedOver || way == BulletinWay::kCopiedInto;
+  if (way == BulletinWay::kStandardOutput || way == BulletinWay::kGivenDescriptor) {
+    // Standard output sent to the user file would write it all the same.
+    if (Cause cause = left_alone::ForbiddenOpen(decision.descriptor, true); cause != Cause::kNone)
+      return {kAccessDenied, Op::kCreate, cause};
+    return Outcome::Ok();
+  }
+  if (way == BulletinWay::kAsItIs) {
+    // A device, a FIFO or a folder is opened for writing only by the run:
+    // the system says whether it may be. Whether a FIFO has a reader is
+    // known only by opening it, which its reader would see as a writer come
+    // and gone: --check leaves that to the run.
+    bool mayReplace = true;
+    if (int error = kernel::MayWrite(decision.final.text, decision.old, mayReplace))
+      return SystemFailure(error, Op::kCreate, decision.final.text);
+    return Outcome::Ok();
+  }
+  // The aside beside the bulletin, else in the board's folder, as Aside
+  // makes it: a folder that takes no new file is a failure of the create,
+  // but for a bulletin that is there to be written in place.
+  system::Path beside;
+  (void)asides::FolderOf(decision.final, beside);
+  int error = system::call::allows(beside.text, system::Right::kMakeFileIn);
+  if (error != 0 && exists && system::Refused(error)) {
+    const system::PathChar board[] = {'.', 0};
+    error = system::call::allows(board, system::Right::kMakeFileIn);
+    if (error == 0) way = BulletinWay::kCopiedInto;
+  }
+  // A folder that is not there is said of the bulletin's name as its
+  // create would say it (Windows tells a missing folder from a missing
+  // file by the name it looks for).
+  if (error != 0 && system::Missing(error) && decision.missing != 0) error = decision.missing;
+  if (error != 0) return SystemFailure(error, Op::kCreate, decision.final.text);
+  if (way != BulletinWay::kRenamedOver) return Outcome::Ok();
+  // A rename the system refuses is a copy into the bulletin; so is a new
+  // file that cannot be given yesterday's owner, which only root, or the
+  // owner itself, may give it.
+  if (system::RenameRefused(system::call::mayRemove(decision.final.text))) way = BulletinWay::kCopiedInto;
+  system::Account account;
+  if (system::kOwnersAndModes && system::call::account(account) == 0 && account.number != 0 &&
+      account.number != decision.old.owner)
+    way = BulletinWay::kCopiedInto;
+  return Outcome::Ok();
 }
 
 Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old) {

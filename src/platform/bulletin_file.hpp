@@ -40,6 +40,26 @@ class BulletinFile : private FileWriter {
   system::Identity bulletin_{};  // the bulletin it is copied into
 };
 
+// The ways a bulletin goes (zelto(1), FILES): through standard output or
+// another descriptor the run was given, written as it is (a device, a
+// FIFO), made anew, renamed over yesterday's, or copied into it.
+enum class BulletinWay : unsigned char {
+  kStandardOutput,
+  kGivenDescriptor,
+  kAsItIs,
+  kNew,
+  kRenamedOver,
+  kCopiedInto,
+};
+
+// Which way Replace would send the bulletin at `path`, and the failure its
+// create would stop with, found as Replace finds it, with the system asked
+// whether the run may make the file written aside and replace the old one,
+// and nothing made: for --check. `workFiles` are the names of the work
+// files the run makes in the board before its bulletins. A failure that
+// only writing meets (a full disk) is not foreseen.
+Outcome WayOfBulletin(const char* path, const char* const* workFiles, std::size_t workFileCount, BulletinWay& way);
+
 // Puts a bulletin's complete copy that a run killed or cut by a power cut
 // left into the bulletin, which then holds tonight's of that run: the first
 // thing a run does once it knows its bulletins. Nothing else is done when

@@ -48,4 +48,25 @@ std::size_t ToUtf8(unsigned char byte, char* out) {
   return 3;
 }
 
+namespace {
+
+// Code page 1252's letters from 0x80 to 0x9F; 0 where it has none. From
+// 0xA0 on, each byte is the Unicode code point of the same number.
+constexpr char32_t kCodePage1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+}  // namespace
+
+int FromCodePage1252(unsigned char byte) {
+  if (byte < 0x80) return byte;
+  const char32_t letter = byte < 0xA0 ? kCodePage1252[byte - 0x80] : char32_t{byte};
+  if (letter == 0) return -1;
+  for (unsigned other = 0x80; other <= 0xFF; ++other)
+    if (ToUnicode(static_cast<unsigned char>(other)) == letter) return static_cast<int>(other);
+  return -1;
+}
+
 }  // namespace zelto::platform::cp437

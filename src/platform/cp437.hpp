@@ -14,4 +14,9 @@ char32_t ToUnicode(unsigned char byte);
 // returns its length.
 std::size_t ToUtf8(unsigned char byte, char* out);
 
+// The code page 437 byte of the letter that Windows' "ANSI" code page 1252
+// (Notepad's) writes as `byte`, or -1 when code page 437 has none. Bytes
+// below 0x80 are the same in both.
+int FromCodePage1252(unsigned char byte);
+
 }  // namespace zelto::platform::cp437

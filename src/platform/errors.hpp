@@ -56,8 +56,10 @@ enum class Cause : signed char {
   kWorkFileName,   // a bulletin path that names a work file
   kNotGiven,       // a descriptor's name, of one the run was not given
   kLocked,         // the folder's lock held by another run all the while
+  kLockedNow,      // the folder's lock held by another run when --check asked for it
   kChangedName,    // a bulletin's name led to another file when it was written in place
   kFolderEntries,  // the system's error (`error`) came putting the folder's entries on disk
+  kTerminalInput,  // the user file is standard input, and that is the terminal
 };
 
 // The outcome of a file operation: number 0 is success. A buffered write that

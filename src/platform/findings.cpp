@@ -42,6 +42,11 @@ bool SameFile(const char* a, const char* b) {
   return FactsOf(a, first) && FactsOf(b, second) && first.identity == second.identity;
 }
 
+bool IsThere(const char* path) {
+  system::Facts facts;
+  return path[0] != '\0' && FactsOf(path, facts);
+}
+
 bool RegularFileSize(const char* path, std::uint64_t& size) {
   system::Facts facts;
   if (!FactsOf(path, facts) || facts.kind != system::Kind::kRegular) return false;

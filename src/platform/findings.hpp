@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/system.hpp"
+
 namespace zelto::platform::findings {
 
 enum class FolderTrouble : unsigned char { kNone, kMissing, kNotAFolder };
@@ -30,6 +32,8 @@ bool SameFile(const char* a, const char* b);
 
 // The size of a regular file.
 bool RegularFileSize(const char* path, std::uint64_t& size);
+// Whether `path` (configured bytes) names anything, a link followed.
+bool IsThere(const char* path);
 
 // Whether this process may read the file but not write it: a read-only
 // file, or one on a read-only disk.
@@ -63,7 +67,18 @@ struct Refused {
   unsigned mode = 0;        // the permission bits
 };
 // The names are kept in `buffer`, which must outlive the answer.
-Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size);
+// `right` is the right refused: a bulletin's write, or the read of the user
+// file or zelto.cfg.
+Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size,
+                   system::Right right = system::Right::kWrite);
+
+// Whether the system says that the file at `path`, or the folder it would
+// be made in, is on a disk or file system that takes no writes.
+bool OnReadOnlyDisk(const char* path);
+
+// The account the run is, as the words of a refusal name it ("bbs", "user
+// 1001"), kept in `buffer`; empty when the system does not say.
+std::string_view RunAccount(char* buffer, std::size_t size);
 
 // A name in the current folder that is `name` but for its case, or `name`
 // with ".txt" after it (which Windows does not show): the first such name,

@@ -25,9 +25,7 @@ constexpr unsigned kStepMilliseconds = 100;
 // How long it waits at most: a minute of pauses.
 constexpr unsigned kPatienceMilliseconds = 60 * 1000;
 
-}  // namespace
-
-Outcome LockCurrentFolder() {
+Outcome TakeLock(bool wait) {
   if (gLock->held) return Outcome::Ok();
   // The folder itself, whatever path leads to it and whatever files it
   // shares with another: a folder the run cannot even look at is run
@@ -36,12 +34,15 @@ Outcome LockCurrentFolder() {
   const system::PathChar here[] = {'.', 0};
   if (system::call::factsAt(here, system::Follow::kYes, folder) != 0) return Outcome::Ok();
   for (unsigned waited = 0;; waited += kStepMilliseconds) {
-    const int error = system::call::lockFolder(folder.identity, gLock->handle);
+    // --check makes nothing, not even the lock's own file: a lock never
+    // made is one nobody holds.
+    const int error = system::call::lockFolder(folder.identity, wait, gLock->handle);
     if (error == 0) {
       gLock->held = true;
       return Outcome::Ok();
     }
     if (!system::Busy(error)) return Outcome::Ok();
+    if (!wait) return {kLockViolation, Op::kOpen, Cause::kLockedNow};
     // A run stopped by the sysop, or one that hangs on a dead network
     // share, holds the lock for as long as it is there: the nightly run
     // says what it waits for, and does not wait for ever.
@@ -51,6 +52,18 @@ Outcome LockCurrentFolder() {
     if (waited >= kPatienceMilliseconds) return {kLockViolation, Op::kOpen, Cause::kLocked};
     (void)system::call::pause(kStepMilliseconds);
   }
+}
+
+}  // namespace
+
+Outcome LockCurrentFolder() { return TakeLock(true); }
+
+Outcome TryLockCurrentFolder() { return TakeLock(false); }
+
+void UnlockCurrentFolder() {
+  if (!gLock->held) return;
+  gLock->held = false;
+  (void)system::call::close(gLock->handle);
 }
 
 }  // namespace zelto::platform

@@ -17,4 +17,11 @@ namespace zelto::platform {
 // same process.
 Outcome LockCurrentFolder();
 
+// The same lock without waiting, for --check: another run that holds it
+// gives at once what a run gives after its minute (kLockViolation).
+Outcome TryLockCurrentFolder();
+// Lets the lock go before the process ends: --check holds it only for the
+// instant of its test.
+void UnlockCurrentFolder();
+
 }  // namespace zelto::platform

@@ -43,6 +43,9 @@ class RecordReader {
   Outcome Close();
 
   bool IsOpen() const { return open_; }
+  // Standard input, a pipe or a FIFO: what is read of it is gone for
+  // whoever reads it next.
+  bool ReadOnce() const { return standardInput_ || stream_; }
 
   // Keeps the open file from being replaced or deleted for the rest of the
   // run: the user file is only ever read.

@@ -7,6 +7,7 @@
 
 #include "platform/accounts.hpp"
 #include "platform/decimal.hpp"
+#include "platform/errors.hpp"
 #include "platform/findings.hpp"
 #include "platform/kernel_protections.hpp"
 
@@ -57,7 +58,24 @@ std::size_t Length(const system::PathChar* text) {
   return length;
 }
 
+// The account the run is: as its logon names it (Windows), or by the
+// account file's name for its number.
+std::string_view AccountName(Store& store, const system::Account& account) {
+  if (system::kOwnersAndModes) return Account(store, system::kAccountNames, "user", account.number);
+  char name[4 * sizeof account.name / sizeof account.name[0]];
+  const std::size_t length = Length(account.name);
+  if (length == 0) return {};
+  return store.Keep({name, system::WordsOf(account.name, length, name, sizeof name)});
+}
+
 }  // namespace
+
+std::string_view RunAccount(char* buffer, std::size_t size) {
+  system::Account account;
+  if (system::call::account(account) != 0) return {};
+  Store store(buffer, size);
+  return AccountName(store, account);
+}
 
 // The read-only attribute, or a write that the system refuses to this run
 // or to the disk.
@@ -68,6 +86,19 @@ bool ReadableButNotWritable(const char* path) {
   system::Facts facts;
   if (system::call::factsAt(native.text, system::Follow::kYes, facts) == 0 && facts.readOnly) return true;
   return system::NotWritable(system::call::allows(native.text, system::Right::kWrite));
+}
+
+bool OnReadOnlyDisk(const char* path) {
+  system::Path native;
+  if (path[0] == '\0' || !system::ToPath(path, native)) return false;
+  system::Facts facts;
+  if (system::call::factsAt(native.text, system::Follow::kYes, facts) == 0)
+    return system::ErrorNumber(system::call::allows(native.text, system::Right::kWrite)) == kWriteProtected;
+  std::size_t end = system::FolderLength(native.text);
+  system::Path folder = native;
+  if (end == 0) folder.text[end++] = '.';
+  folder.text[end] = 0;
+  return system::ErrorNumber(system::call::allows(folder.text, system::Right::kMakeFileIn)) == kWriteProtected;
 }
 
 KernelProtection ProtectionOf(const char* path) {
@@ -87,7 +118,7 @@ KernelProtection ProtectionOf(const char* path) {
 // file, or of its folder when there is no file yet: they are told only when
 // they are what keeps the run out, when the system does refuse this account
 // the write.
-Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size) {
+Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size, system::Right right) {
   Refused refused;
   if (path[0] == '\0') return refused;
   if (system::HeldOpen(error)) {
@@ -118,27 +149,22 @@ Refused WhyRefused(int error, const char* path, char* buffer, std::size_t size) 
         system::call::allows(folder.text, system::Right::kMakeFileIn) != system::kAccessRefused)
       return {};
   } else {
-    if (facts.readOnly && facts.kind != system::Kind::kFolder) {
+    if (right == system::Right::kWrite && facts.readOnly && facts.kind != system::Kind::kFolder) {
       refused.kind = Refusal::kReadOnlyAttribute;
       return refused;
     }
-    if (facts.kind == system::Kind::kFolder ||
-        system::call::allows(native.text, system::Right::kWrite) != system::kAccessRefused)
+    if (facts.kind == system::Kind::kFolder || system::call::allows(native.text, right) != system::kAccessRefused)
       return {};
   }
   system::Account account;
   if (system::call::account(account) != 0) return {};
+  refused.account = AccountName(store, account);
+  if (refused.account.empty()) return {};
   if (!system::kOwnersAndModes) {
-    // The account the run is, as its logon names it.
-    char name[4 * sizeof account.name / sizeof account.name[0]];
-    const std::size_t length = Length(account.name);
-    refused.account = store.Keep({name, system::WordsOf(account.name, length, name, sizeof name)});
-    if (length == 0 || refused.account.empty()) return {};
     refused.kind = Refusal::kPermissions;
     return refused;
   }
   refused.kind = Refusal::kOwnerAndMode;
-  refused.account = Account(store, system::kAccountNames, "user", account.number);
   refused.owner = Account(store, system::kAccountNames, "user", facts.owner);
   if ((facts.mode & kGroupWrites) != 0) refused.group = Account(store, system::kGroupNames, "group", facts.group);
   refused.mode = facts.mode;

@@ -24,6 +24,19 @@ Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
   return Outcome::Ok();
 }
 
+Outcome WorkFileWriter::WouldCreate(const char* path) {
+  system::Path native;
+  if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
+  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone)
+    return {kAccessDenied, Op::kCreate, cause};
+  int error = system::call::mayRemove(native.text);
+  if (error != 0 && !system::Missing(error)) return SystemFailure(error, Op::kCreate, native.text);
+  const system::PathChar here[] = {'.', 0};
+  if ((error = system::call::allows(here, system::Right::kMakeFileIn)))
+    return SystemFailure(error, Op::kCreate, native.text);
+  return Outcome::Ok();
+}
+
 Outcome WorkFileWriter::Close() {
   if (!open_) return {kNotOpen, Op::kClose, Cause::kSystem, system::kBadHandle};
   if (Outcome outcome = WriteOutBuffer()) {

@@ -17,6 +17,10 @@ class WorkFileWriter : private FileWriter {
   // fresh, empty file is made in its place; never the user file or
   // zelto.cfg (kAccessDenied).
   Outcome Create(const char* path, std::size_t recordLength);
+  // The failure Create would stop with at `path`, nothing removed or made:
+  // for --check. Whatever has the name must be the run's to take away, and
+  // the folder must take a new file.
+  static Outcome WouldCreate(const char* path);
   Outcome Write(const void* record) { return Put(record, recordLength_); }
   // Puts what is buffered in the file and closes it.
   Outcome Close();

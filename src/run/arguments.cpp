@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kVersion = "zelto " ZELTO_VERSION "\n";
 
 constexpr char kHelpStart[] =
-    "Usage: zelto [--help | --version]\n"
+    "Usage: zelto [--check | --help | --version]\n"
     "\n"
     "Makes the \"Top 15 All-Around Best Users\" bulletin of a BBS from its user\n"
     "file: ranks the users by kilobytes uploaded, calls and posts, and writes the\n"
@@ -32,6 +32,11 @@ constexpr char kHelpStart[] =
     "Files in the current folder: zelto.cfg (read) and the work files ul.dat,\n"
     "call.dat, post.dat, ulqsort.dat, calqsort.dat, posqsort.dat, totalq.dat\n"
     "and top15q.dat, made and deleted within a run.\n"
+    "\n"
+    "--check, before the first night: says what tonight's run would do and as\n"
+    "whom, or the failure it would stop with (its report, words and exit status),\n"
+    "trying every path as the run would, writing nothing and never waiting for\n"
+    "another run's lock. A full disk or an input/output error it cannot foresee.\n"
     "\n"
     "Exit status: 0 after a complete run; after a failure the error number NNN\n"
     "of the report \"Runtime error NNN at SSSS:FFOO.\" on standard output, which\n"
@@ -54,13 +59,13 @@ constexpr std::string_view kHelp(kHelpText.data(), kHelpText.size());
 
 }  // namespace
 
-void AnswerQuestions(int argc, const char* const* argv) {
-  if (argc < 2) return;
+bool AnswerQuestions(int argc, const char* const* argv) {
+  if (argc < 2) return false;
   const std::string_view question = argv[1];
   std::string_view answer;
   if (question == "--help" || question == "-h") answer = kHelp;
   else if (question == "--version" || question == "-V") answer = kVersion;
-  else return;
+  else return question == "--check";
   // An answer that could not be written is no answer: status 1, which no
   // failure report uses.
   platform::process::Exit(platform::process::WriteStandardOutput(answer) ? 0 : 1);

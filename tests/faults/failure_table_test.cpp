@@ -14,7 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,7 +145,10 @@ const Row kRows[] = {
        s.launch.unprivileged = true;
        return "";
      },
-     5, Report(5, "0001:0101"), "cannot open zelto.cfg: Permission denied", kNone},
+     5, Report(5, "0001:0101"),
+     "cannot open zelto.cfg: Permission denied\nzelto: zelto runs as " + RunAccount() + "; zelto.cfg belongs to " +
+         FileOwner() + ", mode 0000",
+     kNone},
     {"ConfigIsAFolder",
      [](Setting& s) {
        fs::remove(s.folder / "zelto.cfg");
@@ -205,7 +210,10 @@ const Row kRows[] = {
        s.launch.unprivileged = true;
        return "";
      },
-     5, Report(5, "0002:0101"), "cannot open the user file \"users.dat\": Permission denied", kNone},
+     5, Report(5, "0002:0101"),
+     "cannot open the user file \"users.dat\": Permission denied\nzelto: zelto runs as " + RunAccount() +
+         "; the user file belongs to " + FileOwner() + ", mode 0000",
+     kNone},
     {"UserFileReadOnly",
      [](Setting& s) {
        Mode(s.folder / "users.dat", 0444);
@@ -340,6 +348,29 @@ const Row kRows[] = {
      2, Report(2, "0002:0101"),
      "cannot open the user file \"\xFE\xFF\": No such file or directory\nzelto: zelto.cfg was saved as UTF-16 BE, "
      "whose NUL bytes cut the path short;" +
+         kSaveAsPlainText,
+     kNone},
+    // UTF-16 without its mark: little-endian, the path cut after its first
+    // character; big-endian, line 1 empty at once.
+    {"ConfigSavedAsUtf16LeWithoutMark",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", Utf16(Config("users.dat", "ansi.txt", "plain.txt"), false).substr(2));
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file \"u\": No such file or directory\nzelto: zelto.cfg was saved as UTF-16 LE without a "
+     "byte-order mark, whose NUL bytes cut the path short;" +
+         kSaveAsPlainText,
+     kNone},
+    {"ConfigSavedAsUtf16BeWithoutMark",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg", Utf16(Config("users.dat", "ansi.txt", "plain.txt"), true).substr(2));
+       return "";
+     },
+     100, Report(100, "0002:0103"),
+     "cannot read the user file (standard input): standard input ends inside a record or before two records; line 1 "
+     "of zelto.cfg is empty, and standard input cannot be read the four times that zelto reads the user file\nzelto: "
+     "zelto.cfg was saved as UTF-16 BE without a byte-order mark, whose NUL bytes cut the path short;" +
          kSaveAsPlainText,
      kNone},
     // zelto.cfg under a name that is not quite its own.
@@ -575,7 +606,10 @@ const Row kRows[] = {
        Configure(s, "users.dat", "ansi.txt", "disk/plain.txt");
        return std::string();
      },
-     150, Report(150, "000D:0102"), "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system",
+     150, Report(150, "000D:0102"),
+     "cannot create the plain bulletin \"disk/plain.txt\": Read-only file system\nzelto: the file system that holds "
+     "the bulletin takes no writes: it is mounted read-only, or read-only for the service\nzelto: (systemd's "
+     "ProtectSystem=, ReadOnlyPaths=; ReadWritePaths= opens a folder to it)",
      kAllWorkFiles},
     // The two files zelto only reads, and the work files, named as bulletins
     // or reached by a work file's name.
@@ -715,6 +749,76 @@ TEST_P(FailureTable, StopsWithItsReportAndWords) {
   for (const std::string& name : Listing(launch.directory))
     if (kAllWorkFiles.count(name)) left.insert(name);
   EXPECT_EQ(left, row.left);
+}
+
+// What --check cannot foresee, since it arises only while the run works:
+// a handle that runs out among the files the run holds open, a disk that
+// fills, a pipe nobody reads, a file the run itself takes away, what
+// standard input holds (which --check never reads), whether a FIFO has a
+// reader (known only by opening it, which the reader would see), and a
+// failure the seam makes.
+const std::set<std::string> kArisesWhileRunning = {
+    "PlainBulletinAFifoWithNoReader", "NoHandleForTheFirstWorkFile",    "WorkFilesOnAFullDisk",
+    "PlainBulletinOnAFullDevice",     "AnsiBulletinOnAFullDevice",      "PlainBulletinToAPipeNobodyReads",
+    "WordsToAPipeNobodyReads",        "UserFileFromEmptyStandardInput", "ConfigSavedAsUtf16BeWithoutMark",
+    "FirstWorkFileMissingAtCleanUp",  "ThirdWorkFileMissingAtCleanUp",
+};
+
+// Every entry under `folder` as the system describes it: its kind, owner,
+// mode, size, modification and change times, and a file's bytes.
+using Snapshot = std::map<std::string, std::string>;
+void TakeSnapshot(const fs::path& folder, Snapshot& snapshot) {
+  struct stat entry {};
+  if (::lstat(folder.c_str(), &entry) != 0) return;
+  std::ostringstream facts;
+  facts << entry.st_mode << ' ' << entry.st_uid << ' ' << entry.st_size << ' ' << entry.st_nlink << ' '
+        << entry.st_mtim.tv_sec << '.' << entry.st_mtim.tv_nsec << ' ' << entry.st_ctim.tv_sec << '.'
+        << entry.st_ctim.tv_nsec;
+  if (S_ISREG(entry.st_mode) && ::access(folder.c_str(), R_OK) == 0) facts << ' ' << ReadFile(folder);
+  snapshot[folder.string()] = facts.str();
+  if (!S_ISDIR(entry.st_mode)) return;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error))
+    TakeSnapshot(it->path(), snapshot);
+}
+
+// The first line of standard output: the failure report, or nothing.
+std::string ReportOf(const Ending& ending) { return ending.out.substr(0, ending.out.find('\n') + 1); }
+
+// --check on the same board first: it changes nothing at all, and it gives
+// the status and the report of the run that follows it, and its words.
+TEST_P(FailureTable, CheckForeseesTheRun) {
+  const Row& row = GetParam();
+  if (kArisesWhileRunning.count(row.name)) GTEST_SKIP() << row.name << " arises only while a run works";
+  Scratch scratch("table-check");
+  WriteFile(scratch / "users.dat", SmallUsers());
+  WriteFile(scratch / "zelto.cfg", Config("users.dat", "ansi.txt", "plain.txt"));
+  Launch launch(ZELTO_BIN, scratch.path());
+  Disk disk;
+  Setting setting{scratch.path(), launch, disk};
+  std::string why = row.setup(setting);
+  if (HasFatalFailure()) return;
+  if (!why.empty()) GTEST_SKIP() << "row " << row.name << " cannot run here: " << why;
+
+  Launch check = launch;
+  check.arguments = {"--check"};
+  Snapshot before;
+  TakeSnapshot(scratch.path(), before);
+  const Ending foreseen = Spawn(check);
+  Snapshot after;
+  TakeSnapshot(scratch.path(), after);
+  EXPECT_EQ(before, after) << "--check changed the board";
+
+  const Ending ending = Spawn(launch);
+  EXPECT_EQ(foreseen.status, ending.status) << foreseen.Describe() << "\n" << ending.Describe();
+  EXPECT_EQ(ReportOf(foreseen), ReportOf(ending));
+  if (ending.status == 0) {
+    EXPECT_NE(foreseen.err.find("zelto: --check: tonight's run would complete"), std::string::npos) << foreseen.err;
+  } else if (launch.error == Output::kPipe) {
+    EXPECT_EQ(foreseen.err, ending.err + "zelto: --check: tonight's run would stop so, with exit status " +
+                                std::to_string(ending.status) + "; --check wrote nothing\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FailureTable, ::testing::ValuesIn(kRows),

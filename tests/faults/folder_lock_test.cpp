@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -372,6 +373,69 @@ TEST_P(LockFollowsTheFolder, NotAFileInIt) {
   holder.Release();
   // The lock leaves nothing in the folder it locks.
   EXPECT_EQ(Listing(board.path()), before);
+}
+
+// --check in a folder whose lock another run holds: no wait at all, the
+// status and report a run gives after its minute, and nothing touched; and
+// once the rival is gone, the lock is free again for the run.
+TEST_P(FolderLock, CheckSaysAtOnceThatTheLockIsHeld) {
+  const Kind& kind = GetParam();
+  Board board(kind);
+  const std::vector<Entry> before = Contents(board.path());
+  Launch check = board.Run(ZELTO_BIN);
+  check.arguments = {"--check"};
+  board.Shut();
+  Holder holder(board, kind);
+  Ending ending = Spawn(check);
+  board.Open();
+
+  EXPECT_TRUE(ending.Exited(33)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(33, "0000:0101"));
+  EXPECT_EQ(ending.err.find(kWaiting), std::string::npos) << "--check waited: " << ending.err;
+  EXPECT_EQ(ending.err,
+            Explanation("cannot lock the folder \"{folder}\": another run in it holds its lock now; a run waits a "
+                        "minute for it at most, and then stops so",
+                        board.path()) +
+                "zelto: --check: tonight's run would stop so, with exit status 33; --check wrote nothing\n");
+  EXPECT_EQ(Contents(board.path()), before);
+  holder.Release();
+  board.Shut();
+  Ending free = Spawn(check);
+  board.Open();
+  EXPECT_TRUE(free.Exited(0)) << free.Describe();
+  EXPECT_EQ(Contents(board.path()), before);
+}
+
+// The lock of a folder where no run has been yet is a file that the first
+// run makes beside the other folders' locks: --check makes none, and finds
+// the lock free.
+TEST(FolderLockFile, CheckMakesNone) {
+  const char* place = nullptr;
+  for (const char* candidate : {"/run/lock", "/var/lock", "/tmp"})
+    if (fs::is_directory(candidate)) {
+      place = candidate;
+      break;
+    }
+  ASSERT_NE(place, nullptr);
+  Scratch board("lock-file");
+  WriteFile(board / "users.dat", UserFile(kSmallTable));
+  WriteConfig(board.path(), "users.dat", "ansi.txt", "plain.txt");
+  struct stat folder {};
+  ASSERT_EQ(::stat(board.path().c_str(), &folder), 0);
+  char name[80];
+  std::snprintf(name, sizeof name, "zelto-%016llx-%016llx", static_cast<unsigned long long>(folder.st_dev),
+                static_cast<unsigned long long>(folder.st_ino));
+  const fs::path lock = fs::path(place) / name;
+  fs::remove(lock);  // a folder of this identity that an earlier test ran in
+  Launch check(ZELTO_BIN, board.path());
+  check.arguments = {"--check"};
+  Ending ending = Spawn(check);
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_FALSE(fs::exists(lock)) << "--check made " << lock;
+  ending = Spawn(Launch(ZELTO_BIN, board.path()));
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_TRUE(fs::exists(lock)) << "the run made no " << lock << ": the name is another";
+  fs::remove(lock);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LockFollowsTheFolder, ::testing::ValuesIn(kFollows),

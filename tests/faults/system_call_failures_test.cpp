@@ -59,6 +59,8 @@ const CallKinds kCalls[] = {
     // What the words of a failure look up; the run's account is also asked
     // whether the kernel keeps a bulletin from it.
     {"allows", {"EACCES", "EROFS", "EIO"}, {}},
+    // Asked by --check alone, of a name a run would take away.
+    {"may-remove", {"EACCES", "EPERM", "EIO"}, {}},
     {"account", {"EIO", "ENOMEM"}, {}},
     {"current-folder", {"ENOENT", "EACCES"}, {}},
     {"find-drive", {"EIO"}, {}},
@@ -66,11 +68,11 @@ const CallKinds kCalls[] = {
     {"in-code-page", {"EINVAL"}, {}},
 };
 
-// The calls made only to find the words of a failure, and so never in a
-// complete run.
+// The calls made only to find the words of a failure, or only by --check,
+// and so never in a complete run.
 bool OnlyForWords(const std::string& call) {
-  return call == "allows" || call == "current-folder" || call == "find-drive" || call == "console-page" ||
-         call == "in-code-page";
+  return call == "allows" || call == "may-remove" || call == "current-folder" || call == "find-drive" ||
+         call == "console-page" || call == "in-code-page";
 }
 
 // The number a sysop sees for each kind; ENOENT is 2 or, when a folder on

@@ -56,8 +56,14 @@ inline std::string Report(int number, const char* location) {
 }
 
 // The note a complete run gives on a bulletin path that is likely to name
-// another file than the sysop meant.
-inline std::string Note(int line, unsigned destination, const std::string& path, const char* bulletin) {
+// another file than the sysop meant, or on an empty line that sends one
+// bulletin to standard output while the other goes to a file.
+inline std::string Note(int line, unsigned destination, const std::string& path, const char* bulletin,
+                        const std::string& other) {
+  if (path.empty())
+    return other.empty() ? ""
+                         : "zelto: note: line " + std::to_string(line) + " of zelto.cfg is empty; the " + bulletin +
+                               " bulletin was written to standard output\n";
   const char* what = destination == kLongLine        ? "is longer than 79 characters"
                      : destination == kTrailingSpace ? "ends in a space"
                                                      : nullptr;
@@ -117,7 +123,8 @@ inline Expected Expect(const Case& c, const char* const (&workFileNames)[8]) {
   if (plain) put(c.plainPath, oracle::PlainBulletin(work[7]));
   if (ansi) put(c.ansiPath, oracle::AnsiBulletin(work[7]));
   if (location == nullptr)
-    e.err = Note(2, c.ansiDestination, c.ansiPath, "ANSI") + Note(3, c.plainDestination, c.plainPath, "plain");
+    e.err = Note(2, c.ansiDestination, c.ansiPath, "ANSI", c.plainPath) +
+            Note(3, c.plainDestination, c.plainPath, "plain", c.ansiPath);
   if (location != nullptr) {
     e.out += Report(e.status, location);
     for (std::size_t i = 0; i < 8; ++i) e.files[workFileNames[i]] = Text(work[i]);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,12 +39,16 @@ TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   const BreakCase& c = GetParam();
   Workspace work;
   std::optional<BulletinStageWait> waiting;
+  int writer = -1;
   if (c.inTheBulletinStage) {
     waiting.emplace(work);
   } else {
-    // An empty line 1: the census reads the user file from the terminal
-    // and waits there until the break.
-    work.Config("", "top15.ans", "top15.txt");
+    // The user file a FIFO that this test holds open and never writes: the
+    // census waits there for records until the break.
+    ASSERT_EQ(::mkfifo(work.At("users.fifo").c_str(), 0600), 0);
+    writer = ::open(work.At("users.fifo").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    work.Config("users.fifo", "top15.ans", "top15.txt");
   }
   Screen screen;
   ShowPrompt(screen);
@@ -56,6 +62,7 @@ TEST_P(KeyboardBreak, ShowsCaretCOnceAndEndsWith255) {
   else ::kill(run.pid(), SIGINT);
   EXPECT_EQ(run.Wait(), 255);
   waiting.reset();
+  if (writer >= 0) ::close(writer);
 
   std::string shown;
   for (int row = 1; row <= kRows; ++row) shown += screen.Row(row) + "\n";

@@ -53,8 +53,13 @@ const Prepare kOneRecord = [](const Workspace& work) {
 const Prepare kEmptyFile = [](const Workspace& work) { work.Write("users.dat", ""); };
 
 // A line of text as the terminal wraps it at column 80, from column 1 of
-// `row`, in the terminal's own colours; returns the rows it takes.
+// `row`, in the terminal's own colours, and each line after it on the rows
+// that follow; returns the rows they take.
 int ExpectWrapped(const Screen& screen, int row, const std::string& text) {
+  if (const std::size_t end = text.find('\n'); end != std::string::npos) {
+    const int rows = ExpectWrapped(screen, row, text.substr(0, end));
+    return rows + ExpectWrapped(screen, row + rows, text.substr(end + 1));
+  }
   const int rows = (Width(text) + kColumns - 1) / kColumns;
   for (int k = 0; k < rows; ++k) {
     std::string part = text.substr(static_cast<std::size_t>(k) * kColumns, kColumns);
@@ -126,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoConfiguration", [](const Workspace&) {}, nullptr, 2, "Runtime error 002 at 0001:0101.", 2,
                     "cannot open zelto.cfg: No such file or directory; zelto reads zelto.cfg in the current "
                     "folder, \"{folder}\""},
+        // An empty line 1 with standard input the terminal: at once, not
+        // waiting for records nobody types.
+        FailureCase{"EmptyLine1WithTheTerminalAsInput", Run("", "top15.ans", "top15.txt"), nullptr, 2,
+                    "Runtime error 100 at 0002:0103.", 100,
+                    "cannot read the user file (standard input): line 1 of zelto.cfg is empty, so the user file is "
+                    "standard input, and that is the terminal\nzelto: zelto asks nothing at the keyboard: name the "
+                    "user file on line 1 of zelto.cfg"},
         FailureCase{"NoUserFile", Run("missing.dat", "top15.ans", "top15.txt"), nullptr, 2,
                     "Runtime error 002 at 0002:0101.", 2,
                     "cannot open the user file \"missing.dat\": No such file or directory"},

@@ -62,7 +62,7 @@ TEST_P(Questions, AnsweredWithoutTouchingAFile) {
     EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
     EXPECT_EQ(ending.err, "");
     if (q.help) {
-      EXPECT_EQ(ending.out.rfind("Usage: zelto [--help | --version]\n", 0), 0u) << ending.out;
+      EXPECT_EQ(ending.out.rfind("Usage: zelto [--check | --help | --version]\n", 0), 0u) << ending.out;
       for (const char* needed : {"zelto.cfg", "line 1  the user file", "line 2  the ANSI bulletin",
                                  "line 3  the plain bulletin", "Exit status", "standard error", "man zelto"})
         EXPECT_NE(ending.out.find(needed), std::string::npos) << needed;

@@ -83,7 +83,8 @@ const Case kCases[] = {
      {platform::kFileNotFound, Op::kOpen, platform::Cause::kSystem, ENOENT},
      Stage::kCensus,
      1,
-     "cannot open the user file \"a\\\"b\\\\c\\x1B\\t\": No such file or directory",
+     "cannot open the user file \"a\\\"b\\\\c\\x1B\\t\": No such file or directory\n"
+     "zelto: on this system \\ is part of a name, not a separator of folders; write the path with /",
      "zelto.cfg"},
     // zelto.cfg as Notepad saves it in other encodings.
     {"ConfigSavedAsUtf8WithBom",

@@ -1,8 +1,10 @@
 // The notes of a complete run: a bulletin's path in zelto.cfg that starts
 // or ends with a space, kept in the name, or that is longer than 79
-// characters and so cut, gets one line on standard error that says which
-// line it is and what name the bulletin was written under. Any other
-// configuration gets no note at all, so that a complete run with ordinary
+// characters and so cut, or that holds a backslash where it separates no
+// folders, gets one line on standard error that says which line it is and
+// what name the bulletin was written under; so does a bulletin sent to
+// standard output by an empty or missing line while the other goes to a
+// file. Any other configuration gets no note at all, so that a complete run with ordinary
 // paths still writes nothing on standard error.
 #include <gtest/gtest.h>
 
@@ -19,8 +21,9 @@ using namespace std::string_literals;
 
 struct Case {
   const char* name;
-  std::string lines[3];  // zelto.cfg: the user file, the ANSI bulletin, the plain bulletin
-  std::string notes;     // the whole of what the notes write
+  std::string lines[3];   // zelto.cfg: the user file, the ANSI bulletin, the plain bulletin
+  std::string notes;      // the whole of what the notes write
+  std::size_t there = 3;  // the lines zelto.cfg holds
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -71,6 +74,23 @@ const Case kCases[] = {
     {"SpaceAndATab",
      {"users.dat", "top15.ans", "top\t15.txt "},
      "zelto: note: line 3 of zelto.cfg ends in a space; the plain bulletin was written as \"top\\t15.txt \"\n"},
+    // One bulletin to standard output while the other goes to a file: a
+    // line left empty, or a zelto.cfg that ends before it.
+    {"PlainBulletinOnAnEmptyLine",
+     {"users.dat", "top15.ans", ""},
+     "zelto: note: line 3 of zelto.cfg is empty; the plain bulletin was written to standard output\n"},
+    {"TwoLines",
+     {"users.dat", "top15.ans", ""},
+     "zelto: note: zelto.cfg has 2 lines, no line 3; the plain bulletin was written to standard output\n",
+     2},
+    {"AnsiBulletinOnAnEmptyLine",
+     {"users.dat", "", "top15.txt"},
+     "zelto: note: line 2 of zelto.cfg is empty; the ANSI bulletin was written to standard output\n"},
+    // A folder separated as on Windows names one file of that whole name.
+    {"BackslashInAPath",
+     {"users.dat", "bulletins\\top15.ans", "top15.txt"},
+     "zelto: note: line 2 of zelto.cfg has a \\, which is part of a name here, not a separator of folders (/); the "
+     "ANSI bulletin was written as \"bulletins\\\\top15.ans\"\n"},
 };
 
 class Notes : public ::testing::TestWithParam<Case> {};
@@ -81,6 +101,7 @@ TEST_P(Notes, SayWhichLineAndWhatName) {
   gUserFilePath = BindPath(gConfiguredLines[0]);
   gAnsiBulletinPath = BindPath(gConfiguredLines[1]);
   gPlainBulletinPath = BindPath(gConfiguredLines[2]);
+  *gLinesThere = c.there;
   char buffer[kExplanationCapacity];
   EXPECT_EQ(NoteLikelyMistakes(buffer), c.notes);
 }

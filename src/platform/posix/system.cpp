@@ -222,9 +222,39 @@ int FactsAt(const PathChar* path, Follow follow, Facts& facts) {
 
 // Whoever the run is (root included), as its permissions decide a write.
 // The folder's own permission decides a replacement, when it is tried.
+// A folder is never opened for writing, whatever its permissions say.
 int MayWrite(const PathChar* path, bool& mayReplace) {
   mayReplace = true;
+  struct stat file {};
+  if (::stat(path, &file) == 0 && S_ISDIR(file.st_mode)) return EISDIR;
   return ErrorOf(::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS));
+}
+
+// The folder's permission to take a name from it, the sticky folder's rule
+// (only the entry's owner, the folder's or root may), and unlink's refusal
+// of a folder, as the kernel decides them for the run's effective account.
+int MayRemove(const PathChar* path) {
+  struct stat entry {};
+  if (::lstat(path, &entry) != 0) return errno;
+#ifdef __linux__
+  if (S_ISDIR(entry.st_mode)) return EISDIR;
+#else
+  if (S_ISDIR(entry.st_mode)) return EPERM;
+#endif
+  const char* slash = std::strrchr(path, '/');
+  char folder[kPathMax] = ".";
+  if (slash != nullptr) {
+    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+  }
+  if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  struct stat holder {};
+  if (::stat(folder, &holder) != 0) return errno;
+  const uid_t account = ::geteuid();
+  if ((holder.st_mode & S_ISVTX) != 0 && account != 0 && account != entry.st_uid && account != holder.st_uid)
+    return EPERM;
+  return 0;
 }
 
 int Position(Handle file, std::uint64_t& at) {
@@ -334,12 +364,12 @@ bool LockName(const Identity& folder, char (&name)[96]) {
 // where a file of that name is already (which an account's folder that
 // others may write would refuse to another account's run); one that is
 // not a plain file is no lock.
-int LockFolder(const Identity& folder, Handle& lock) {
+int LockFolder(const Identity& folder, bool make, Handle& lock) {
   char name[96];
   if (!LockName(folder, name)) return ENOENT;
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(name, kFlags);
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && errno == ENOENT && make) {
     fd = ::open(name, kFlags | O_CREAT | O_EXCL, 0644);
     // Every account's run must be able to open it, whatever the umask.
     if (fd >= 0) (void)::fchmod(fd, 0644);
@@ -719,6 +749,7 @@ const Table kNative = {
     .facts = FactsOf,
     .factsAt = FactsAt,
     .mayWrite = MayWrite,
+    .mayRemove = MayRemove,
     .position = Position,
     .sync = Sync,
     .rename = Rename,

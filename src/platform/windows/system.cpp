@@ -211,6 +211,18 @@ int MayWrite(const PathChar* path, bool& mayReplace) {
   return 0;
 }
 
+// DeleteFileW refuses a folder and a read-only file; the folder's own
+// permission is asked by opening the entry for deletion, and let go at once.
+int MayRemove(const PathChar* path) {
+  const DWORD attributes = ::GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ERROR_ACCESS_DENIED;
+  HANDLE file = OpenWide(path, DELETE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  ::CloseHandle(file);
+  return 0;
+}
+
 int Position(Handle file, std::uint64_t& at) {
   LARGE_INTEGER none{};
   LARGE_INTEGER here{};
@@ -276,8 +288,8 @@ void LockName(const Identity& folder, const wchar_t* space, wchar_t (&name)[64])
 // A named mutex stands for the folder: no file of the run's own appears
 // among the BBS's, and Windows gives the mutex up when the run's thread
 // ends, however it ends; until then a later wait of the same thread takes
-// it again at once.
-int LockFolder(const Identity& folder, Handle& lock) {
+// it again at once. The mutex is no file: it is made either way.
+int LockFolder(const Identity& folder, bool, Handle& lock) {
   if (!folder.known) return ERROR_INVALID_PARAMETER;
   wchar_t name[64];
   LockName(folder, L"Global", name);
@@ -590,6 +602,7 @@ const Table kNative = {
     .facts = FactsOf,
     .factsAt = FactsAt,
     .mayWrite = MayWrite,
+    .mayRemove = MayRemove,
     .position = Position,
     .sync = Sync,
     .rename = Rename,
