@@ -221,7 +221,8 @@ void Reason(Sentence& words, const platform::Outcome& failure, const Target& tar
       return;
     case platform::Cause::kNone:
     case platform::Cause::kSystem:
-    case platform::Cause::kFolderEntries: break;
+    case platform::Cause::kFolderEntries:
+    case platform::Cause::kCopyInto: break;
   }
   if (failure.error == 0) {
     words.Put("error ").Number(static_cast<std::uint64_t>(failure.number));
@@ -602,6 +603,10 @@ std::string_view ExplainFailure(const platform::Outcome& failure, Stage stage, i
     words.Put("put ");
     Name(words, target);
     words.Put(" on disk");
+  } else if (failure.cause == platform::Cause::kCopyInto) {
+    // Its complete copy is beside it, for the next run to put in place.
+    words.Put("copy tonight's bulletin into ");
+    Name(words, target);
   } else if (failure.cause == platform::Cause::kFolderEntries) {
     // The bulletin is in its place already; the folder that holds its name
     // is not on disk yet.

@@ -49,6 +49,7 @@ std::string Reason(const Outcome& failure, int file) {
     case platform::Cause::kLockedNow:
     case platform::Cause::kChangedName:
     case platform::Cause::kFolderEntries:
+    case platform::Cause::kCopyInto:
     case platform::Cause::kTerminalInput: break;
   }
   if (failure.error != 0) return platform::SystemDescription(failure.error);

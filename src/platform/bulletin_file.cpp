@@ -30,14 +30,23 @@ std::size_t Length(const system::PathChar* text) {
 // ("/dev/fd//1", "//dev/stdout", "/proc/thread-self/fd/1"): a name of
 // digits in one of the system's folders of descriptors, reached through
 // any links on the way. `number` is the descriptor.
-bool NamesDescriptor(const system::PathChar* path, int& number) {
+// A folder of descriptors that cannot be looked at (but for one the system
+// does not have) leaves the question open: `error` says why, and the run
+// stops rather than take a descriptor's name for a file's.
+bool NamesDescriptor(const system::PathChar* path, int& number, int& error) {
+  error = 0;
   if (system::kDescriptorFolderCount == 0) return false;
   system::Identity folders[4];
   std::size_t known = 0;
   for (std::size_t i = 0; i < system::kDescriptorFolderCount && known < 4; ++i) {
     system::Facts facts;
-    if (system::call::factsAt(system::kDescriptorFolders[i], system::Follow::kYes, facts) == 0)
+    const int looked = system::call::factsAt(system::kDescriptorFolders[i], system::Follow::kYes, facts);
+    if (looked == 0) {
       folders[known++] = facts.identity;
+    } else if (!system::Missing(looked)) {
+      error = looked;
+      return false;
+    }
   }
   system::Path name;
   const std::size_t length = Length(path);
@@ -165,7 +174,8 @@ Outcome Decide(const char* path, Decision& decision) {
   }
   system::Path wanted;
   if (!system::ToPath(path, wanted)) return SystemFailure(system::kNameTooLong, Op::kCreate);
-  if (int number = 0; NamesDescriptor(wanted.text, number)) {
+  int looked = 0;
+  if (int number = 0; NamesDescriptor(wanted.text, number, looked)) {
     system::Handle descriptor{};
     if (!system::GivenHandle(number, descriptor) && !(number < 3 && process::StandardStreamOpen(number)))
       return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
@@ -174,6 +184,7 @@ Outcome Decide(const char* path, Decision& decision) {
     decision.descriptor = descriptor;
     return Outcome::Ok();
   }
+  if (looked != 0) return SystemFailure(looked, Op::kCreate, wanted.text);
   system::Path& final = decision.final;
   if (int error = kernel::FinalName(wanted.text, final)) return SystemFailure(error, Op::kCreate, wanted.text);
   system::Facts& old = decision.old;
@@ -413,6 +424,15 @@ Outcome BulletinFile::Close() {
 // the system refuses (a mount point, a folder that lets the run write the
 // bulletin but not replace it) is a copy into it instead.
 Outcome BulletinFile::RenameIn(asides::Aside& entry) {
+  // An aside that keeps its mark would change who may read the bulletin,
+  // which is copied into instead.
+  if (system::call::unmarkAside(file_) != 0) {
+    system::Facts old;
+    if (system::call::factsAt(entry.final.text, system::Follow::kYes, old) == 0) {
+      bulletin_ = old.identity;
+      return CopyIn(entry);
+    }
+  }
   const int error = system::call::rename(entry.path.text, entry.final.text);
   if (error != 0 && system::RenameRefused(error)) {
     system::Facts old;
@@ -423,7 +443,6 @@ Outcome BulletinFile::RenameIn(asides::Aside& entry) {
   }
   if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
   entry.pending.store(false);
-  (void)system::call::unmarkAside(file_);
   return FolderOnDisk(entry.final);
 }
 
@@ -462,7 +481,11 @@ Outcome BulletinFile::CopyIn(asides::Aside& entry) {
     }
   }
   if (cause != Cause::kNone) return {kAccessDenied, Op::kClose, cause};
-  if (error != 0) return SystemFailure(error, Op::kClose, entry.final.text);
+  if (error != 0) {
+    Outcome outcome = SystemFailure(error, Op::kClose, entry.final.text);
+    outcome.cause = Cause::kCopyInto;
+    return outcome;
+  }
   return FolderOnDisk(entry.final);
 }
 

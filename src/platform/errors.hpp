@@ -59,6 +59,7 @@ enum class Cause : signed char {
   kLockedNow,      // the folder's lock held by another run when --check asked for it
   kChangedName,    // a bulletin's name led to another file when it was written in place
   kFolderEntries,  // the system's error (`error`) came putting the folder's entries on disk
+  kCopyInto,       // the system's error (`error`) came copying the bulletin into its file
   kTerminalInput,  // the user file is standard input, and that is the terminal
 };
 

@@ -81,9 +81,6 @@ void WriteStandardError(std::string_view line) {
 }
 
 void Exit(int status) {
-  // The run is complete or stopped: no event may come between it and its end.
-  system::DeferredSignals forGood;
-  (void)system::call::defer(forGood);
   console::Restore();
   ending::End(status);
 }

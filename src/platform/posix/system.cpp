@@ -179,13 +179,13 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
   return 0;
 }
 
-// The bulletin it has become keeps no sign of an aside.
+// The bulletin it is about to become keeps no sign of an aside in its mode;
+// its last access time still marks it until it has the bulletin's name.
 int UnmarkAside(Handle file) {
   struct stat info {};
   if (::fstat(file, &info) != 0) return errno;
   if ((info.st_mode & S_ISVTX) != 0 && ::fchmod(file, info.st_mode & 06777) != 0) return errno;
-  const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-  return ErrorOf(::futimens(file, times));
+  return 0;
 }
 
 int Truncate(Handle file, std::uint64_t length) { return ErrorOf(::ftruncate(file, static_cast<off_t>(length))); }
@@ -282,7 +282,12 @@ int SetOwner(Handle file, const Readers& old) { return ErrorOf(::fchown(file, ol
 
 int SetGroup(Handle file, const Readers& old) { return ErrorOf(::fchown(file, static_cast<uid_t>(-1), old.group)); }
 
-int SetMode(Handle file, const Readers& old) { return ErrorOf(::fchmod(file, old.mode)); }
+// A file written aside keeps its mark (the sticky bit) until it is in place.
+int SetMode(Handle file, const Readers& old) {
+  struct stat info {};
+  if (::fstat(file, &info) != 0) return errno;
+  return ErrorOf(::fchmod(file, old.mode | (info.st_mode & S_ISVTX)));
+}
 
 // The extended attributes of the file at `old`, its ACL among them
 // (system.posix_acl_access), each set on the new file unless it has the
@@ -816,8 +821,9 @@ bool GivenHandle(int number, Handle& file) {
   return GivenAtStart(number);
 }
 
+// An aside's mark is no part of who may read it.
 bool SameReaders(const Readers& a, const Readers& b) {
-  return a.owner == b.owner && a.group == b.group && a.mode == b.mode;
+  return a.owner == b.owner && a.group == b.group && (a.mode & 06777) == (b.mode & 06777);
 }
 
 bool ToPath(const char* configured, Path& path) {
