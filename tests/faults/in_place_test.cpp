@@ -127,5 +127,37 @@ TEST_F(LinkedBulletin, KilledDuringTheCopyTheNextRunPutsTheCopyInPlace) {
   EXPECT_FALSE(fs::exists(board_ / ".plain.txt.zelto-whole"));
 }
 
+// A file the run leaves alone, saved anew while the run works (the BBS
+// writes its user file aside and renames it over the old one, an editor
+// saves zelto.cfg so): a bulletin path that names it is refused by what the
+// path names now, not only by the file the run read.
+struct SavedCase {
+  const char* name;
+  const char* plain;  // line 3 of zelto.cfg
+  const char* saved;  // the file saved anew during the run
+};
+void PrintTo(const SavedCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedDuringTheRun : public LinkedBulletin, public ::testing::WithParamInterface<SavedCase> {};
+
+TEST_P(SavedDuringTheRun, IsNotWrittenByABulletin) {
+  const SavedCase& c = GetParam();
+  WriteConfig(board_.path(), "users.dat", "ansi.txt", c.plain);
+  // Held at the plain bulletin's stage, as it opens the top table.
+  const pid_t pid = StartHeld("1:SIGSTOP:open:top15q.dat");
+  const std::string saved = c.saved == std::string("users.dat") ? RandomUserFile(40, "realistic", 7)
+                                                                : Config("users.dat", "ansi.txt", c.plain);
+  WriteFile(board_ / "saved.new", saved);
+  fs::rename(board_ / "saved.new", board_ / c.saved);
+  EXPECT_EQ(Finish(pid, SIGCONT), 5);
+  EXPECT_EQ(ReadFile(board_ / c.saved), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedDuringTheRun,
+                         ::testing::Values(SavedCase{"UserFile", "users.dat", "users.dat"},
+                                           SavedCase{"UserFileSpeltAnotherWay", "./users.dat", "users.dat"},
+                                           SavedCase{"Configuration", "zelto.cfg", "zelto.cfg"}),
+                         [](const ::testing::TestParamInfo<SavedCase>& p) { return p.param.name; });
+
 }  // namespace
 }  // namespace zelto::testing
