@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/fixtures.hpp"
@@ -158,6 +159,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavedDuringTheRun,
                                            SavedCase{"UserFileSpeltAnotherWay", "./users.dat", "users.dat"},
                                            SavedCase{"Configuration", "zelto.cfg", "zelto.cfg"}),
                          [](const ::testing::TestParamInfo<SavedCase>& p) { return p.param.name; });
+
+// The BBS adds a user while the census counts: the census counts the
+// record it finds at the end, as each extraction reads it, so that the
+// places and points are those of the file as it ends, every user in it.
+TEST_F(LinkedBulletin, UserAddedWhileTheCensusCountsIsCounted) {
+  const std::string grown = UserFile(std::string(kSmallTable) + "Zed\t1000\t20\t20\n");
+  const std::string before = UserFile(kSmallTable);
+  ASSERT_EQ(grown.substr(0, before.size()), before);
+  Scratch oracle("census-oracle");
+  WriteFile(oracle / "users.dat", grown);
+  WriteConfig(oracle.path(), "users.dat", "ansi.txt", "plain.txt");
+  ASSERT_TRUE(Spawn({ZELTO_BIN, oracle.path()}).Exited(0));
+  // Held at the census's first read, after it looked at the file's size.
+  const pid_t pid = StartHeld("1:SIGSTOP:read:users.dat");
+  { std::ofstream(board_ / "users.dat", std::ios::binary | std::ios::app) << grown.substr(before.size()); }
+  EXPECT_EQ(Finish(pid, SIGCONT), 0);
+  EXPECT_EQ(ReadFile(board_ / "plain.txt"), ReadFile(oracle / "plain.txt"));
+  EXPECT_EQ(ReadFile(board_ / "ansi.txt"), ReadFile(oracle / "ansi.txt"));
+}
 
 }  // namespace
 }  // namespace zelto::testing
