@@ -302,6 +302,29 @@ TEST(BulletinMountPoint, IsWrittenWhereItIs) {
   EXPECT_EQ(ReadFile(outside / "plain.txt"), SmallTableBulletins().plain);
 }
 
+// A file system that keeps no extended attributes (an old NFS share, for
+// one) answers every question about them with ENOTSUP (EOPNOTSUPP to
+// strace), made so here by strace for the shipped program: the bulletin
+// has none to carry over, and is renamed over night after night, never
+// written in place.
+TEST(BulletinOnADiskWithoutAttributes, IsRenamedOver) {
+  const char* strace = "/usr/bin/strace";
+  if (::access(strace, X_OK) != 0) GTEST_SKIP() << strace << " is not installed";
+  Scratch bbs("no-attributes");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "plain.txt");
+  WriteFile(bbs / "plain.txt", kYesterday);
+  const ino_t before = Inode(bbs / "plain.txt");
+  Launch launch(strace, bbs.path());
+  launch.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=listxattr,flistxattr,getxattr,fgetxattr",
+                      "-e", "inject=listxattr,flistxattr,getxattr,fgetxattr:error=EOPNOTSUPP", ZELTO_BIN};
+  Ending ending = Spawn(launch);
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
+  EXPECT_NE(Inode(bbs / "plain.txt"), before) << "written in place";
+  EXPECT_EQ(Listing(bbs.path()), (std::vector<std::string>{"ansi.txt", "plain.txt", "users.dat", "zelto.cfg"}));
+}
+
 // A bulletin path that names a descriptor the run was given is written
 // through that descriptor as it is open: appended to the log that standard
 // output is, never reopened or emptied. One it was not given is refused.
