@@ -316,8 +316,11 @@ TEST(BulletinOnADiskWithoutAttributes, IsRenamedOver) {
   WriteFile(bbs / "plain.txt", kYesterday);
   const ino_t before = Inode(bbs / "plain.txt");
   Launch launch(strace, bbs.path());
-  launch.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=listxattr,flistxattr,getxattr,fgetxattr",
-                      "-e", "inject=listxattr,flistxattr,getxattr,fgetxattr:error=EOPNOTSUPP", ZELTO_BIN};
+  launch.arguments = {"-f",     "-qq",
+                      "-o",     "/dev/null",
+                      "-e",     "trace=listxattr,flistxattr,getxattr,fgetxattr",
+                      "-e",     "inject=listxattr,flistxattr,getxattr,fgetxattr:error=EOPNOTSUPP",
+                      ZELTO_BIN};
   Ending ending = Spawn(launch);
   EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
   EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
