@@ -1,5 +1,8 @@
 #include "platform/folder_lock.hpp"
 
+#include <string_view>
+
+#include "platform/findings.hpp"
 #include "platform/process.hpp"
 #include "platform/run_state.hpp"
 #include "platform/system.hpp"
@@ -46,9 +49,15 @@ Outcome TakeLock(bool wait) {
     // A run stopped by the sysop, or one that hangs on a dead network
     // share, holds the lock for as long as it is there: the nightly run
     // says what it waits for, and does not wait for ever.
-    if (waited == 0)
-      process::WriteStandardError(
-          "zelto: waiting for another run in this folder, which holds its lock, to end; at most 60 seconds\n");
+    if (waited == 0) {
+      // In what standard error shows, as every other line of words: on
+      // Windows a log's line ends CR LF.
+      constexpr std::string_view kWaiting =
+          "zelto: waiting for another run in this folder, which holds its lock, to end; at most 60 seconds\n";
+      char shown[2 * kWaiting.size()];
+      kWaiting.copy(shown, kWaiting.size());
+      process::WriteStandardError({shown, findings::ForStandardError(shown, kWaiting.size(), sizeof shown)});
+    }
     if (waited >= kPatienceMilliseconds) return {kLockViolation, Op::kOpen, Cause::kLocked};
     (void)system::call::pause(kStepMilliseconds);
   }

@@ -296,6 +296,19 @@ const Row kRows[] = {
      "cannot open the user file \"users.dat\\nbulletin/top15.ans\\nbulletin/top15.txt\\n\": the folder "
      "\"users.dat\\nbulletin\" does not exist; zelto.cfg has LF line ends; its lines must end with CR LF",
      kNone},
+    // Read as one long line 1, which keeps its first 79 characters: the
+    // line ends are the one reason the words give.
+    {"ConfigWithLineFeedsAndALongFirstLine",
+     [](Setting& s) {
+       WriteFile(s.folder / "zelto.cfg",
+                 "users.dat\nbulletin-of-the-board-with-a-long-name-for-its-ansi-screens.ans\nplain.txt\n");
+       return "";
+     },
+     2, Report(2, "0002:0101"),
+     "cannot open the user file "
+     "\"users.dat\\nbulletin-of-the-board-with-a-long-name-for-its-ansi-screens.ans\\nplain\": "
+     "No such file or directory; zelto.cfg has LF line ends; its lines must end with CR LF",
+     kNone},
     {"UserFilePathCutAt79",
      [](Setting& s) {
        fs::create_directory(s.folder / kLongFolder);
@@ -711,6 +724,28 @@ const Row kRows[] = {
        return "";
      },
      2, Report(2, "000F:0107"), "cannot delete the work file \"ul.dat\": No such file or directory", kAllWorkFiles},
+    // The user file is closed at the start of each extraction, to be read
+    // again from its first record, and once after the last.
+    {"UserFileCloseInTheUploadExtraction",
+     [](Setting& s) {
+       s.launch.program = ZELTO_FAULTY;
+       s.launch.environment.push_back("ZELTO_FAULT_CALL=1:EIO:close:users.dat");
+       return "";
+     },
+     162,
+     Report(162, "0003:0206"),
+     "cannot close the user file \"users.dat\": Input/output error",
+     {"ul.dat"}},
+    {"UserFileCloseAfterTheLastExtraction",
+     [](Setting& s) {
+       s.launch.program = ZELTO_FAULTY;
+       s.launch.environment.push_back("ZELTO_FAULT_CALL=4:EIO:close:users.dat");
+       return "";
+     },
+     162,
+     Report(162, "0006:0106"),
+     "cannot close the user file \"users.dat\": Input/output error",
+     {"ul.dat", "call.dat", "post.dat"}},
     {"ThirdWorkFileMissingAtCleanUp",
      [](Setting& s) {
        s.launch.program = ZELTO_FAULTY;
@@ -758,10 +793,19 @@ TEST_P(FailureTable, StopsWithItsReportAndWords) {
 // reader (known only by opening it, which the reader would see), and a
 // failure the seam makes.
 const std::set<std::string> kArisesWhileRunning = {
-    "PlainBulletinAFifoWithNoReader", "NoHandleForTheFirstWorkFile",    "WorkFilesOnAFullDisk",
-    "PlainBulletinOnAFullDevice",     "AnsiBulletinOnAFullDevice",      "PlainBulletinToAPipeNobodyReads",
-    "WordsToAPipeNobodyReads",        "UserFileFromEmptyStandardInput", "ConfigSavedAsUtf16BeWithoutMark",
-    "FirstWorkFileMissingAtCleanUp",  "ThirdWorkFileMissingAtCleanUp",
+    "PlainBulletinAFifoWithNoReader",
+    "NoHandleForTheFirstWorkFile",
+    "WorkFilesOnAFullDisk",
+    "PlainBulletinOnAFullDevice",
+    "AnsiBulletinOnAFullDevice",
+    "PlainBulletinToAPipeNobodyReads",
+    "WordsToAPipeNobodyReads",
+    "UserFileFromEmptyStandardInput",
+    "ConfigSavedAsUtf16BeWithoutMark",
+    "FirstWorkFileMissingAtCleanUp",
+    "ThirdWorkFileMissingAtCleanUp",
+    "UserFileCloseInTheUploadExtraction",
+    "UserFileCloseAfterTheLastExtraction",
 };
 
 // Every entry under `folder` as the system describes it: its kind, owner,

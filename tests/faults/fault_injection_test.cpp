@@ -166,6 +166,27 @@ TEST(FaultInjection, CompleteRunNeedsNoConsoleAndLeavesOnlyBulletins) {
   EXPECT_GT(count, 100);
 }
 
+// A file that gives less than a record at a time (a share over a slow
+// link, a FUSE file system) is read whole all the same: each read of it
+// moves at most 100 bytes, and the bulletins are those of any night.
+class Trickle : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Trickle, GivesTheSameBulletins) {
+  Scratch board("trickle");
+  WriteFile(board / "users.dat", UserFile(kSmallTable));
+  WriteConfig(board.path(), "users.dat", "ansi.txt", "plain.txt");
+  Ending ending = Spawn({ZELTO_FAULTY, board.path(), {std::string("ZELTO_FAULT_CALL=1:trickle:read:") + GetParam()}});
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ReadFile(board / "plain.txt"), SmallTableBulletins().plain);
+  EXPECT_EQ(ReadFile(board / "ansi.txt"), SmallTableBulletins().ansi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Trickle, ::testing::Values("users.dat", "ulqsort.dat", "totalq.dat", "top15q.dat"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
 TEST(FaultInjection, CleanUpStopKeepsTheWorkFilesAfterIt) {
   Fixture fixture;
   for (unsigned k = 1; k <= 8; ++k) {

@@ -311,6 +311,57 @@ TEST_P(FolderLock, FreeRunsWithNoWord) {
   ExpectTonight(board);
 }
 
+// The shipped program's patience, counted by its tries rather than timed:
+// one try at once and one after each of 600 pauses of a tenth of a second,
+// then it gives up with 033. It takes the whole minute.
+TEST(ShippedFolderLock, GivesUpAfterAMinuteOfTries) {
+  const char* strace = "/usr/bin/strace";
+  if (::access(strace, X_OK) != 0) GTEST_SKIP() << strace << " is not installed";
+  Board board(kReadable);
+  const std::vector<Entry> before = Contents(board.path());
+  Scratch trace("lock-strace");
+  Holder holder(board, kReadable);
+  Launch launch(strace, board.path());
+  launch.arguments = {"-f", "-qq", "-e", "trace=flock", "-o", (trace / "calls").string(), ZELTO_BIN};
+  Ending ending = Spawn(launch);
+  EXPECT_TRUE(ending.Exited(33)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(33, "0000:0101"));
+  EXPECT_EQ(ending.err.substr(0, kWaiting.size()), kWaiting);
+  std::size_t tries = 0;
+  std::istringstream calls(ReadFile(trace / "calls"));
+  for (std::string call; std::getline(calls, call);)
+    if (call.find("flock(") != std::string::npos && call.find("LOCK_EX|LOCK_NB") != std::string::npos) {
+      EXPECT_TRUE(call.find("EAGAIN") != std::string::npos || call.find("EWOULDBLOCK") != std::string::npos) << call;
+      ++tries;
+    }
+  EXPECT_EQ(tries, 601u);
+  EXPECT_EQ(Contents(board.path()), before);
+}
+
+// A run killed outright leaves its lock's file behind; the lock itself went
+// with the run, and the next night's run takes it at once, without a word.
+TEST(FolderLockOfAKilledRun, IsTakenAtOnce) {
+  Board board(kReadable);
+  Holder(board, kReadable).Release();
+  Ending ending = Spawn(board.Run(ZELTO_BIN));
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ending.err, "");
+  ExpectTonight(board);
+}
+
+// A FIFO named zelto.cfg, which nothing writes: the run does not wait for
+// a writer that never comes, and writes no bulletin.
+TEST(ConfigurationFifo, DoesNotHoldTheRun) {
+  Board board(kReadable);
+  fs::remove(board / "zelto.cfg");
+  ASSERT_EQ(::mkfifo((board / "zelto.cfg").c_str(), 0644), 0);
+  Ending ending = Spawn(board.Run(ZELTO_BIN));
+  EXPECT_FALSE(ending.hung) << "the run waited for a writer of zelto.cfg";
+  EXPECT_FALSE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ReadFile(board / "plain.txt"), kYesterdayPlain);
+  EXPECT_EQ(ReadFile(board / "ansi.txt"), kYesterdayAnsi);
+}
+
 // The lock is the folder's: a rival holds it in `held`, and a run in
 // `runIn` either waits for it (and gives up, its patience a second here) or
 // runs at once.

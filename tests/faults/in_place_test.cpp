@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/fixtures.hpp"
@@ -125,6 +126,57 @@ TEST_F(LinkedBulletin, KilledDuringTheCopyTheNextRunPutsTheCopyInPlace) {
   EXPECT_FALSE(next.Exited(0)) << next.Describe();
   EXPECT_EQ(ReadFile(board_ / "plain-link.txt"), SmallTableBulletins().plain);
   EXPECT_FALSE(fs::exists(board_ / ".plain.txt.zelto-whole"));
+}
+
+// A file the run leaves alone, saved anew while the run works (the BBS
+// writes its user file aside and renames it over the old one, an editor
+// saves zelto.cfg so): a bulletin path that names it is refused by what the
+// path names now, not only by the file the run read.
+struct SavedCase {
+  const char* name;
+  const char* plain;  // line 3 of zelto.cfg
+  const char* saved;  // the file saved anew during the run
+};
+void PrintTo(const SavedCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedDuringTheRun : public LinkedBulletin, public ::testing::WithParamInterface<SavedCase> {};
+
+TEST_P(SavedDuringTheRun, IsNotWrittenByABulletin) {
+  const SavedCase& c = GetParam();
+  WriteConfig(board_.path(), "users.dat", "ansi.txt", c.plain);
+  // Held at the plain bulletin's stage, as it opens the top table.
+  const pid_t pid = StartHeld("1:SIGSTOP:open:top15q.dat");
+  const std::string saved = c.saved == std::string("users.dat") ? RandomUserFile(40, "realistic", 7)
+                                                                : Config("users.dat", "ansi.txt", c.plain);
+  WriteFile(board_ / "saved.new", saved);
+  fs::rename(board_ / "saved.new", board_ / c.saved);
+  EXPECT_EQ(Finish(pid, SIGCONT), 5);
+  EXPECT_EQ(ReadFile(board_ / c.saved), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedDuringTheRun,
+                         ::testing::Values(SavedCase{"UserFile", "users.dat", "users.dat"},
+                                           SavedCase{"UserFileSpeltAnotherWay", "./users.dat", "users.dat"},
+                                           SavedCase{"Configuration", "zelto.cfg", "zelto.cfg"}),
+                         [](const ::testing::TestParamInfo<SavedCase>& p) { return p.param.name; });
+
+// The BBS adds a user while the census counts: the census counts the
+// record it finds at the end, as each extraction reads it, so that the
+// places and points are those of the file as it ends, every user in it.
+TEST_F(LinkedBulletin, UserAddedWhileTheCensusCountsIsCounted) {
+  const std::string grown = UserFile(std::string(kSmallTable) + "Zed\t1000\t20\t20\n");
+  const std::string before = UserFile(kSmallTable);
+  ASSERT_EQ(grown.substr(0, before.size()), before);
+  Scratch oracle("census-oracle");
+  WriteFile(oracle / "users.dat", grown);
+  WriteConfig(oracle.path(), "users.dat", "ansi.txt", "plain.txt");
+  ASSERT_TRUE(Spawn({ZELTO_BIN, oracle.path()}).Exited(0));
+  // Held at the census's first read, after it looked at the file's size.
+  const pid_t pid = StartHeld("1:SIGSTOP:read:users.dat");
+  { std::ofstream(board_ / "users.dat", std::ios::binary | std::ios::app) << grown.substr(before.size()); }
+  EXPECT_EQ(Finish(pid, SIGCONT), 0);
+  EXPECT_EQ(ReadFile(board_ / "plain.txt"), ReadFile(oracle / "plain.txt"));
+  EXPECT_EQ(ReadFile(board_ / "ansi.txt"), ReadFile(oracle / "ansi.txt"));
 }
 
 }  // namespace

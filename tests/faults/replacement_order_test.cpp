@@ -47,26 +47,45 @@ std::size_t Find(const std::vector<Call>& calls, std::size_t from, const std::st
   return calls.size();
 }
 
-class ReplacementOrder : public ::testing::TestWithParam<bool> {};
+// Where the bulletins are and what they were: new ones, yesterday's beside
+// the user file or in a folder of their own, and one with a second name,
+// which is copied into instead of renamed over.
+struct Layout {
+  const char* name;
+  bool yesterday;
+  std::string folder;  // "" or "NAME/", as the trace names the folder
+  bool linked;         // the plain bulletin has a second name
+};
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
+class ReplacementOrder : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
-  const bool yesterday = GetParam();
+  const Layout& layout = GetParam();
   Scratch run("order");
   WriteFile(run / "users.dat", UserFile(kSmallTable));
-  WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
-  if (yesterday)
-    for (const char* bulletin : {"plain.txt", "ansi.txt"}) WriteFile(run / bulletin, "yesterday's\r\n");
+  if (!layout.folder.empty()) fs::create_directory(run / layout.folder);
+  WriteConfig(run.path(), "users.dat", layout.folder + "ansi.txt", layout.folder + "plain.txt");
+  if (layout.yesterday)
+    for (const char* bulletin : {"plain.txt", "ansi.txt"})
+      WriteFile(run / (layout.folder + bulletin), "yesterday's\r\n");
+  if (layout.linked) fs::create_hard_link(run / (layout.folder + "plain.txt"), run / "second-name.txt");
   Scratch trace("order-trace");
   Ending ending = Spawn({ZELTO_FAULTY, run.path(), {"ZELTO_FAULT_TRACE=" + (trace / "calls").string()}});
   ASSERT_TRUE(ending.Exited(0)) << ending.Describe();
   const std::vector<Call> calls = Trace(ReadFile(trace / "calls"));
   ASSERT_FALSE(calls.empty());
+  const std::string folder = layout.folder.empty() ? "." : layout.folder;
 
-  for (const std::string bulletin : {"plain.txt", "ansi.txt"}) {
-    SCOPED_TRACE(bulletin);
+  for (const std::string name : {"plain.txt", "ansi.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string bulletin = layout.folder + name;
+    const bool copiedInto = layout.linked && name == "plain.txt";
     std::size_t created = calls.size();
     for (std::size_t i = 0; i < calls.size(); ++i)
-      if (calls[i].name == "create-aside" && calls[i].given[0].rfind("." + bulletin + ".zelto-", 0) == 0) created = i;
+      if ((calls[i].name == "create" || calls[i].name == "create-aside") &&
+          calls[i].given[0].rfind(layout.folder + "." + name + ".zelto-", 0) == 0)
+        created = i;
     ASSERT_LT(created, calls.size()) << "no file written aside";
     const std::string aside = calls[created].given[0];
     const std::string handle = calls[created].result.substr(2);
@@ -78,16 +97,35 @@ TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
     const std::size_t closed = Find(calls, created, "close", handle);
     const std::size_t renamed = Find(calls, created, "rename", aside);
     ASSERT_LT(renamed, calls.size()) << "never renamed";
-    EXPECT_EQ(calls[renamed].given.at(1), bulletin);
+    EXPECT_EQ(calls[renamed].given.at(1), copiedInto ? layout.folder + "." + name + ".zelto-whole" : bulletin);
     EXPECT_GT(synced, lastWrite) << "synced before its last write";
     EXPECT_LT(synced, renamed) << "renamed before it was on disk";
     // Held by the run until it is in place, so that no other run's sweep
     // takes it for one abandoned.
     EXPECT_LT(renamed, closed) << "let go of before it was in place";
     EXPECT_EQ(calls[synced].result, "0");
-    // And the new name on disk after it: the folder synced once renamed.
-    const std::size_t folderSynced = Find(calls, renamed, "sync-folder", ".");
-    EXPECT_LT(folderSynced, calls.size()) << "the folder is not put on disk after the rename";
+    std::size_t inPlace = renamed;
+    if (copiedInto) {
+      // The bulletin itself written, cut to tonight's length, and on disk
+      // before it is closed.
+      const std::size_t opened = Find(calls, renamed, "open", bulletin);
+      ASSERT_LT(opened, calls.size()) << "never copied into";
+      const std::string into = calls[opened].result.substr(2);
+      const std::size_t intoClosed = Find(calls, opened, "close", into);
+      std::size_t intoWritten = opened;
+      for (std::size_t i = opened; i < intoClosed && i < calls.size(); ++i)
+        if (calls[i].name == "write" && calls[i].given[0] == into) intoWritten = i;
+      EXPECT_GT(intoWritten, opened) << "nothing copied";
+      const std::size_t cut = Find(calls, intoWritten, "truncate", into);
+      const std::size_t intoSynced = Find(calls, intoWritten, "sync", into);
+      EXPECT_LT(cut, intoClosed) << "not cut to tonight's length";
+      EXPECT_LT(intoSynced, intoClosed) << "closed before it was on disk";
+      ASSERT_LT(intoClosed, calls.size());
+      inPlace = intoClosed;
+    }
+    // And the new name on disk after it: the bulletin's own folder synced.
+    const std::size_t folderSynced = Find(calls, inPlace, "sync-folder", folder);
+    EXPECT_LT(folderSynced, calls.size()) << "the folder is not put on disk after the bulletin is in place";
   }
   // The clean-up's deletions on disk before the run ends.
   std::size_t lastRemove = 0;
@@ -97,8 +135,26 @@ TEST_P(ReplacementOrder, SyncedAfterItsLastWriteAndBeforeItsRename) {
   EXPECT_LT(Find(calls, lastRemove, "sync-folder", "."), calls.size()) << "the clean-up is not put on disk";
 }
 
-INSTANTIATE_TEST_SUITE_P(Bulletins, ReplacementOrder, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OverYesterdays" : "New"; });
+INSTANTIATE_TEST_SUITE_P(Bulletins, ReplacementOrder,
+                         ::testing::Values(Layout{"New", false, "", false}, Layout{"OverYesterdays", true, "", false},
+                                           Layout{"InTheirOwnFolder", true, "bulletins/", false},
+                                           Layout{"CopiedIntoASecondName", true, "bulletins/", true}),
+                         [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.name); });
+
+// The copy into a bulletin ends with its close, whose failure is the run's:
+// the bulletin may not be all on disk.
+TEST(CopyInto, AFailedCloseStopsTheRun) {
+  Scratch run("copy-close");
+  WriteFile(run / "users.dat", UserFile(kSmallTable));
+  WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
+  WriteFile(run / "plain.txt", "yesterday's\r\n");
+  fs::create_hard_link(run / "plain.txt", run / "second-name.txt");
+  Ending ending = Spawn({ZELTO_FAULTY, run.path(), {"ZELTO_FAULT_CALL=1:EIO:close:plain.txt"}});
+  EXPECT_TRUE(ending.Exited(162)) << ending.Describe();
+  EXPECT_EQ(ending.out, Report(162, "000D:0106"));
+  EXPECT_EQ(ending.err,
+            "zelto: cannot copy tonight's bulletin into the plain bulletin \"plain.txt\": Input/output error\n");
+}
 
 }  // namespace
 }  // namespace zelto::testing

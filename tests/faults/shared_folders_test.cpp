@@ -32,6 +32,9 @@ const std::string kYesterday = "yesterday's bulletin\r\n";
 
 bool Root() { return ::geteuid() == 0; }
 
+// Debian's group "users", which is not the unprivileged user's own.
+constexpr unsigned kUsers = 100;
+
 ino_t Inode(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
@@ -228,6 +231,41 @@ INSTANTIATE_TEST_SUITE_P(
                        << "tonight's bulletin has an ACL yesterday's did not";
                    EXPECT_EQ(Stat(bulletin).st_mode & 07777, 0640u);
                  }},
+        // A group other than the owner's own: the new file is given both.
+        KeepCase{"OwnerAndAnotherGroup",
+                 [](const fs::path& bulletin) {
+                   ASSERT_EQ(::chown(bulletin.c_str(), kNobody, kUsers), 0);
+                   ::chmod(bulletin.c_str(), 0640);
+                 },
+                 false, false,
+                 [](const fs::path& bulletin) {
+                   const struct stat facts = Stat(bulletin);
+                   EXPECT_EQ(facts.st_uid, kNobody);
+                   EXPECT_EQ(facts.st_gid, kUsers);
+                 }},
+        // The set-group-id bit, which root may give the new file with the rest.
+        KeepCase{"SetIdBit",
+                 [](const fs::path& bulletin) {
+                   ASSERT_EQ(::chown(bulletin.c_str(), kNobody, kUsers), 0);
+                   ::chmod(bulletin.c_str(), 02754);
+                 },
+                 false, false,
+                 [](const fs::path& bulletin) {
+                   const struct stat facts = Stat(bulletin);
+                   EXPECT_EQ(facts.st_mode & 07777, 02754u);
+                   EXPECT_EQ(facts.st_gid, kUsers);
+                 }},
+        // A second name, and yesterday's longer than tonight's: nothing of
+        // yesterday's is left after tonight's end.
+        KeepCase{"SecondHardLinkLongerYesterday",
+                 [](const fs::path& bulletin) {
+                   WriteFile(bulletin, std::string(65814, 'y'));
+                   ASSERT_EQ(::link(bulletin.c_str(), (bulletin.parent_path() / "other.txt").c_str()), 0);
+                 },
+                 false, true,
+                 [](const fs::path& bulletin) {
+                   EXPECT_EQ(ReadFile(bulletin.parent_path() / "other.txt"), SmallTableBulletins().plain);
+                 }},
         // Owner, group and mode that the run may give: a new file, renamed
         // over the old one, with all three.
         KeepCase{"OwnerGroupAndMode",
@@ -264,6 +302,32 @@ TEST(BulletinMountPoint, IsWrittenWhereItIs) {
   EXPECT_EQ(ReadFile(outside / "plain.txt"), SmallTableBulletins().plain);
 }
 
+// A file system that keeps no extended attributes (an old NFS share, for
+// one) answers every question about them with ENOTSUP (EOPNOTSUPP to
+// strace), made so here by strace for the shipped program: the bulletin
+// has none to carry over, and is renamed over night after night, never
+// written in place.
+TEST(BulletinOnADiskWithoutAttributes, IsRenamedOver) {
+  const char* strace = "/usr/bin/strace";
+  if (::access(strace, X_OK) != 0) GTEST_SKIP() << strace << " is not installed";
+  Scratch bbs("no-attributes");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "plain.txt");
+  WriteFile(bbs / "plain.txt", kYesterday);
+  const ino_t before = Inode(bbs / "plain.txt");
+  Launch launch(strace, bbs.path());
+  launch.arguments = {"-f",     "-qq",
+                      "-o",     "/dev/null",
+                      "-e",     "trace=listxattr,flistxattr,getxattr,fgetxattr",
+                      "-e",     "inject=listxattr,flistxattr,getxattr,fgetxattr:error=EOPNOTSUPP",
+                      ZELTO_BIN};
+  Ending ending = Spawn(launch);
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
+  EXPECT_NE(Inode(bbs / "plain.txt"), before) << "written in place";
+  EXPECT_EQ(Listing(bbs.path()), (std::vector<std::string>{"ansi.txt", "plain.txt", "users.dat", "zelto.cfg"}));
+}
+
 // A bulletin path that names a descriptor the run was given is written
 // through that descriptor as it is open: appended to the log that standard
 // output is, never reopened or emptied. One it was not given is refused.
@@ -293,6 +357,70 @@ INSTANTIATE_TEST_SUITE_P(Spellings, BulletinDescriptor,
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            return "Case" + std::to_string(p.index);
                          });
+
+// Other descriptors, named by path, as the run was given them or not.
+struct DescriptorCase {
+  const char* name;
+  const char* plain;                  // line 3 of zelto.cfg
+  std::function<void(Launch&)> give;  // what the run is given
+  int status;
+  std::function<void(const Ending&)> check;  // beside the status
+};
+void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
+
+class BulletinDescriptorGiven : public ::testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(BulletinDescriptorGiven, IsWrittenAsItIsOpen) {
+  const DescriptorCase& c = GetParam();
+  Scratch bbs("descriptor-given");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", c.plain);
+  WriteFile(bbs / "input.txt", kYesterday);
+  // Standard input open for reading and writing, as a terminal is.
+  const int input = ::open((bbs / "input.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  Launch launch(ZELTO_BIN, bbs.path());
+  launch.input = Input::kDescriptor;
+  launch.inputFd = input;
+  c.give(launch);
+  Ending ending = Spawn(launch);
+  ::close(input);
+  EXPECT_TRUE(ending.Exited(c.status)) << ending.Describe();
+  c.check(ending);
+  EXPECT_EQ(ReadFile(bbs / "input.txt"), kYesterday) << "standard input written";
+  EXPECT_FALSE(Exists(bbs / "plain.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BulletinDescriptorGiven,
+    ::testing::Values(
+        DescriptorCase{"StandardError", "/dev/stderr", [](Launch&) {}, 0,
+                       [](const Ending& ending) {
+                         EXPECT_EQ(ending.err, SmallTableBulletins().plain);
+                         EXPECT_EQ(ending.out, "");
+                       }},
+        // Descriptor 5 a pipe, as a nightly script's `5>&1` gives it.
+        DescriptorCase{"PipeGivenAsFive", "/proc/self/fd/5",
+                       [](Launch& launch) {
+                         launch.arguments = {"-c", "exec \"$0\" 5>&1", launch.program};
+                         launch.program = "/bin/sh";
+                       },
+                       0, [](const Ending& ending) { EXPECT_EQ(ending.out, SmallTableBulletins().plain); }},
+        DescriptorCase{"ClosedStandardOutput", "/dev/stdout", [](Launch& launch) { launch.output = Output::kClosed; },
+                       103,
+                       [](const Ending& ending) {
+                         EXPECT_EQ(ending.err,
+                                   "zelto: cannot create the plain bulletin \"/dev/stdout\": standard output was "
+                                   "closed when zelto started\n");
+                       }},
+        // The folder of descriptors itself, no descriptor's name.
+        DescriptorCase{"FolderOfDescriptors", "/dev/fd/", [](Launch&) {}, 5,
+                       [](const Ending& ending) {
+                         EXPECT_EQ(ending.out, Report(5, "000D:0102"));
+                         EXPECT_EQ(ending.err,
+                                   "zelto: cannot create the plain bulletin \"/dev/fd/\": Is a directory\n");
+                       }}),
+    [](const ::testing::TestParamInfo<DescriptorCase>& p) { return p.param.name; });
 
 TEST(BulletinDescriptorNotGiven, IsRefused) {
   Scratch bbs("descriptor-not-given");
@@ -329,7 +457,14 @@ TEST(AsidesOfKilledRuns, AreRemovedByTheNextRunAndNothingElse) {
   const fs::path unmarked = bbs / ".plain.txt.zelto-66666-0";
   const fs::path linked = bbs / ".plain.txt.zelto-55555-0";
   const fs::path foreign = bbs / ".plain.txt.zelto-44444-0";
-  for (const fs::path& path : {killed, going, other, unmarked, foreign}) WriteFile(path, "part of a bulletin");
+  // A sysop's copy, named by its year, and a link named as an aside.
+  const fs::path dated = bbs / ".plain.txt.zelto-2026";
+  const fs::path link = bbs / ".plain.txt.zelto-33333-0";
+  const fs::path linked2 = bbs / "linked-aside";
+  for (const fs::path& path : {killed, going, other, unmarked, foreign, dated, linked2})
+    WriteFile(path, "part of a bulletin");
+  fs::create_symlink("linked-aside", link);
+  for (const fs::path& path : {dated, linked2}) MarkAsZeltos(path);
   fs::create_hard_link(users, linked);
   for (const fs::path& path : {killed, going, other, users, linked, foreign}) MarkAsZeltos(path);
   ASSERT_EQ(::chown(foreign.c_str(), kNobody, kNobody), 0);
@@ -347,6 +482,9 @@ TEST(AsidesOfKilledRuns, AreRemovedByTheNextRunAndNothingElse) {
   EXPECT_EQ(ReadFile(users), UserFile(kSmallTable)) << "the user file";
   EXPECT_TRUE(fs::exists(linked)) << "a second name of the user file";
   EXPECT_TRUE(fs::exists(foreign)) << "another account's file";
+  EXPECT_TRUE(fs::exists(dated)) << "a file named by a year";
+  EXPECT_TRUE(fs::is_symlink(link)) << "a link of an aside's name";
+  EXPECT_TRUE(fs::exists(linked2)) << "the file a link of an aside's name leads to";
   EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
 }
 

@@ -14,9 +14,9 @@
 // close has let the handle go all the same). KIND "short" makes a read or a
 // write move only half of what it was asked (at least one byte), as a pipe
 // or a nearly full disk may, and "end" makes a read find the end of its
-// file. KIND "SIGINT", "SIGTERM" or "SIGHUP" sends the run that signal just
-// before the call, which is then made: a sysop's key or a shutdown at that
-// moment.
+// file; "trickle" makes that use and every later one of the call move at
+// most 100 bytes, as a source that gives less than a record at a time. KIND "SIGINT", "SIGTERM" or "SIGHUP" sends the
+// run that signal just before the call, which is then made: a sysop's key or a shutdown at that moment.
 //
 // ZELTO_FAULT_COUNT=FILE writes, when the run ends, the number of calls it
 // made on its first line, then one line "CALL USES" for each call.
@@ -68,6 +68,8 @@ constexpr const char* kCallNames[kCallCount] = {
 };
 constexpr int kShort = -1;
 constexpr int kEnd = -2;
+constexpr int kTrickle = -3;
+constexpr std::size_t kTrickleBytes = 100;
 
 // The number named `name` in `table`, or `none`.
 int Lookup(const Named* table, const char* name, int none) {
@@ -82,7 +84,7 @@ struct Seam {
   bool configured = false;
   std::FILE* trace = nullptr;
   long target = -1;
-  int kind = 0;    // the system's error code, kShort or kEnd
+  int kind = 0;    // the system's error code, kShort, kEnd or kTrickle
   int signal = 0;  // raised before the call instead
   int only = -1;
   char name[256] = {};  // the path the uses must be given, when not empty
@@ -113,6 +115,8 @@ void Parse(const char* setting, Seam& seam) {
     seam.kind = kShort;
   } else if (std::strcmp(kind, "end") == 0) {
     seam.kind = kEnd;
+  } else if (std::strcmp(kind, "trickle") == 0) {
+    seam.kind = kTrickle;
   } else if (int signal = Lookup(kSignalNames, kind, 0); signal != 0) {
     seam.signal = signal;
     seam.kind = 0;
@@ -250,7 +254,9 @@ struct Wrapper<kCall, kField, int(Params...)> {
     ++seam.calls[kCall];
     int error = 0;
     const bool named = seam.name[0] == '\0' || (Names<Params>(seam, params) || ...);
-    const bool hit = (seam.only < 0 || seam.only == kCall) && named && ++seam.used == seam.target;
+    const bool counted = (seam.only < 0 || seam.only == kCall) && named;
+    const bool hit = counted && ++seam.used == seam.target;
+    const bool trickling = counted && seam.kind == kTrickle && seam.used >= seam.target;
     if (hit && seam.signal != 0) std::raise(seam.signal);
     // A call that never comes back (the process's end) is never failed:
     // the run would go on past its end.
@@ -267,6 +273,7 @@ struct Wrapper<kCall, kField, int(Params...)> {
         std::size_t& length = std::get<2>(given);
         if (kind == kShort) length = Half(length);
         if (kCall == k_read && kind == kEnd) length = 0;
+        if (trickling && length > kTrickleBytes) length = kTrickleBytes;
       }
       if constexpr (kCall == k_pause) {
         unsigned& milliseconds = std::get<0>(given);
