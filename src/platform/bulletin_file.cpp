@@ -415,7 +415,8 @@ Outcome BulletinFile::Close() {
   aside_ = false;
   ForgetHandle();
   // Held to the end: closed only when the bulletin is in place.
-  const int closed = system::call::close(file_);
+  const int closed = closedAlready_ ? 0 : system::call::close(file_);
+  closedAlready_ = false;
   if (!outcome && closed != 0) return SystemFailure(closed, Op::kClose, entry.final.text);
   return outcome;
 }
@@ -470,12 +471,11 @@ Outcome BulletinFile::CopyIn(asides::Aside& entry) {
     SignalsDeferred deferred;
     error = CopyInto(file_, entry.final, bulletin_, buffer_.data(), buffer_.size(), cause);
     // Done with, or of no use when the name no longer leads to the
-    // bulletin: removed only while the name is still this copy's, as a
-    // second board that shares the bulletin may have put its own under it.
-    system::Facts mine;
-    system::Facts named;
-    if ((error == 0 || cause != Cause::kNone) && system::call::facts(file_, mine) == 0 &&
-        system::call::factsAt(whole.text, system::Follow::kNo, named) == 0 && named.identity == mine.identity) {
+    // bulletin. Let go of first: a system that keeps an open file's name
+    // until it is closed (Windows) would keep the copy's.
+    (void)system::call::close(file_);
+    closedAlready_ = true;
+    if (error == 0 || cause != Cause::kNone) {
       const int removed = system::call::remove(whole.text);
       if (error == 0 && cause == Cause::kNone && removed != 0 && !system::Missing(removed)) error = removed;
     }

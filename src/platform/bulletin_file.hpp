@@ -37,6 +37,7 @@ class BulletinFile : private FileWriter {
 
   int asideEntry_ = 0;           // the entry of the file written aside, counted from 1, or 0
   bool inPlace_ = false;         // copied into the bulletin rather than renamed over it
+  bool closedAlready_ = false;   // the copy-in let go of the file written aside
   system::Identity bulletin_{};  // the bulletin it is copied into
 };
 
