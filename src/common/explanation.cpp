@@ -6,6 +6,7 @@
 #include "common/configuration.hpp"
 #include "common/locations.hpp"
 #include "common/records.hpp"
+#include "common/utf8.hpp"
 #include "common/work_files.hpp"
 #include "platform/cp437.hpp"
 #include "platform/decimal.hpp"
@@ -286,46 +287,6 @@ Saving SavingOf(const ConfiguredLine& first) {
   return Saving::kPlain;
 }
 
-// Whether `text` is UTF-8 with at least one character of more than one byte:
-// a name typed where UTF-8 is the system's text.
-bool MultibyteUtf8(std::string_view text) {
-  bool multibyte = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    char32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // The shortest form only, and no surrogate halves.
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    multibyte = true;
-    i += length;
-  }
-  return multibyte;
-}
-
 // Whether the path of `line`, read as code page 1252 and written in code
 // page 437, names what is there (for a bulletin, its folder): then the two
 // names, the one looked for and the one meant, on lines of their own.
@@ -506,7 +467,7 @@ void Advice(Sentence& words, const platform::Outcome& failure, const Target& tar
     if (platform::findings::PathsInCodePage437() && AnsiNameThere(words, target, line)) return;
     // The bytes of a name typed in UTF-8 are other characters in code page
     // 437, and so another name.
-    if (platform::findings::PathsInCodePage437() && MultibyteUtf8(BeforeNul(line))) {
+    if (platform::findings::PathsInCodePage437() && Utf8Kind(BeforeNul(line)) == Utf8::kMultibyte) {
       words.Line().Put("line ").Number(static_cast<std::uint64_t>(target.line) + 1);
       words.Put(" of zelto.cfg is UTF-8 text, but zelto reads code page 437;");
       words.Line().Put("save it in code page 437 (OEM-US) to name ").Quoted(BeforeNul(line), From::kSystem);

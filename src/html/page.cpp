@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/utf8.hpp"
+
 namespace zelto::html {
 
 const char16_t kCodePage437[256] = {
@@ -103,43 +105,6 @@ void PutNumber(int value, std::string& out) {
   out += static_cast<char>('0' + value % 10);
 }
 
-// The length of the valid UTF-8 that `text` is, or 0 when it is not.
-bool ValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
-}
-
 void PutCodePage437(std::string_view text, std::string& out) {
   for (char c : text) PutText(kCodePage437[static_cast<unsigned char>(c)], out);
 }
@@ -150,7 +115,7 @@ std::string PageTitle(std::string_view sauceTitle, std::string_view name) {
   std::string title;
   if (!sauceTitle.empty()) {
     PutCodePage437(sauceTitle, title);
-  } else if (ValidUtf8(name)) {
+  } else if (Utf8Kind(name) != Utf8::kInvalid) {
     for (char c : name) {
       // Bytes below 0x20 would be controls in the title: shown as the PC
       // shows them.
