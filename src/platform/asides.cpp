@@ -68,6 +68,7 @@ bool HasSuffix(const system::PathChar* rest) {
 struct Search {
   const system::PathChar* base;
   std::size_t baseLength;
+  const std::uint64_t* bulletinOwner;
   const system::Path* folder;
 };
 
@@ -86,7 +87,7 @@ void SweepEntry(const system::PathChar* name, void* context) {
   if (!system::IsSeparator(left.text[at - 1])) left.text[at++] = '/';
   std::memcpy(left.text + at, name, (nameLength + 1) * sizeof(system::PathChar));
   bool held = true;
-  if (MadeByZelto(left.text, held) && !held) (void)system::call::remove(left.text);
+  if (MadeByZelto(left.text, search.bulletinOwner, held) && !held) (void)system::call::remove(left.text);
 }
 
 }  // namespace
@@ -135,13 +136,15 @@ bool WholeCopyName(const system::Path& final, const system::Path& folder, system
   return Compose(final, folder, suffix, length, name);
 }
 
-bool MadeByZelto(const system::PathChar* path, bool& held) {
+bool MadeByZelto(const system::PathChar* path, const std::uint64_t* bulletinOwner, bool& held) {
   system::Facts facts;
   if (system::call::factsAt(path, system::Follow::kNo, facts) != 0 || facts.kind != system::Kind::kRegular ||
       facts.links != 1 || !facts.markedAside)
     return false;
   system::Account account;
-  if (system::call::account(account) != 0 || facts.owner != account.number) return false;
+  if (system::call::account(account) != 0) return false;
+  const bool bulletins = bulletinOwner != nullptr && account.number == 0 && facts.owner == *bulletinOwner;
+  if (facts.owner != account.number && !bulletins) return false;
   if (left_alone::Forbidden(facts, false) != Cause::kNone) return false;
   // A run still writing one holds it locked to its end, whichever board it
   // is; the lock goes with the file's close.
@@ -154,8 +157,8 @@ bool MadeByZelto(const system::PathChar* path, bool& held) {
   return same;
 }
 
-void Sweep(const system::Path& final, const system::Path& folder) {
-  Search search{nullptr, 0, &folder};
+void Sweep(const system::Path& final, const std::uint64_t* bulletinOwner, const system::Path& folder) {
+  Search search{nullptr, 0, bulletinOwner, &folder};
   search.baseLength = BaseOf(final, search.base);
   (void)system::call::listFolder(folder.text, SweepEntry, &search);
 }

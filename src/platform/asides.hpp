@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/system.hpp"
 
@@ -42,13 +43,17 @@ bool AsideName(const system::Path& final, const system::Path& folder, unsigned a
 bool WholeCopyName(const system::Path& final, const system::Path& folder, system::Path& name);
 
 // Whether the file at `path` is one that a run of zelto made aside: a
-// plain file of one name, the run's account's, marked as zelto's, and not
-// a file the run leaves alone; with `held`, whether a run still holds it.
-bool MadeByZelto(const system::PathChar* path, bool& held);
+// plain file of one name, marked as zelto's, not a file the run leaves
+// alone, and the run's account's or, when `bulletinOwner` is given, the
+// owner's of the bulletin it was made for (a run as root gives an aside
+// the bulletin's owner before it takes the bulletin's place); with `held`,
+// whether a run still holds it.
+bool MadeByZelto(const system::PathChar* path, const std::uint64_t* bulletinOwner, bool& held);
 
 // Removes what earlier runs, killed before they could, left of their work
-// on the bulletin `final` in `folder`: its asides that no run holds. A
-// complete copy is left for the next run to put in place.
-void Sweep(const system::Path& final, const system::Path& folder);
+// on the bulletin `final` (owned by `*bulletinOwner`, when there is one)
+// in `folder`: its asides that no run holds. A complete copy is left for
+// the next run to put in place.
+void Sweep(const system::Path& final, const std::uint64_t* bulletinOwner, const system::Path& folder);
 
 }  // namespace zelto::platform::asides

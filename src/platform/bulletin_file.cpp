@@ -321,7 +321,7 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
   system::Handle file{};
   int error = 0;
   for (const system::Path* folder : {static_cast<const system::Path*>(&beside), &board}) {
-    asides::Sweep(final, *folder);
+    asides::Sweep(final, old != nullptr ? &old->owner : nullptr, *folder);
     // A signal between the making of the file and its noting would leave it.
     SignalsDeferred deferred;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -426,13 +426,13 @@ Outcome BulletinFile::Close() {
 // bulletin but not replace it) is a copy into it instead.
 Outcome BulletinFile::RenameIn(asides::Aside& entry) {
   // An aside that keeps its mark would change who may read the bulletin,
-  // which is copied into instead.
-  if (system::call::unmarkAside(file_) != 0) {
+  // which is copied into instead; a first night's has nothing to copy into.
+  if (const int unmarked = system::call::unmarkAside(file_)) {
     system::Facts old;
-    if (system::call::factsAt(entry.final.text, system::Follow::kYes, old) == 0) {
-      bulletin_ = old.identity;
-      return CopyIn(entry);
-    }
+    if (system::call::factsAt(entry.final.text, system::Follow::kYes, old) != 0)
+      return SystemFailure(unmarked, Op::kClose, entry.final.text);
+    bulletin_ = old.identity;
+    return CopyIn(entry);
   }
   const int error = system::call::rename(entry.path.text, entry.final.text);
   if (error != 0 && system::RenameRefused(error)) {
@@ -503,7 +503,9 @@ void PutBackWholeCopy(const char* path) {
   for (const system::Path* folder : {static_cast<const system::Path*>(&beside), &board}) {
     system::Path whole;
     bool held = true;
-    if (!asides::WholeCopyName(final, *folder, whole) || !asides::MadeByZelto(whole.text, held) || held) continue;
+    if (!asides::WholeCopyName(final, *folder, whole) || !asides::MadeByZelto(whole.text, &bulletin.owner, held) ||
+        held)
+      continue;
     system::Handle copy{};
     if (system::call::open(whole.text, system::Access::kRead, copy) != 0) continue;
     unsigned char buffer[4096];

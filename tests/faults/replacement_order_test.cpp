@@ -156,5 +156,32 @@ TEST(CopyInto, AFailedCloseStopsTheRun) {
             "zelto: cannot copy tonight's bulletin into the plain bulletin \"plain.txt\": Input/output error\n");
 }
 
+// An aside whose mark cannot be taken off would give the bulletin a mode
+// of its own: yesterday's bulletin is copied into instead, and on a first
+// night, with nothing to copy into, the run stops and leaves nothing.
+TEST(UnmarkedAside, NeverTakesTheBulletinsPlace) {
+  for (const bool yesterday : {false, true}) {
+    SCOPED_TRACE(yesterday ? "over yesterday's" : "first night");
+    Scratch run("unmark");
+    WriteFile(run / "users.dat", UserFile(kSmallTable));
+    WriteConfig(run.path(), "users.dat", "ansi.txt", "plain.txt");
+    if (yesterday) WriteFile(run / "plain.txt", "yesterday's\r\n");
+    Ending ending = Spawn({ZELTO_FAULTY, run.path(), {"ZELTO_FAULT_CALL=1:EIO:unmark-aside"}});
+    if (yesterday) {
+      EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+      EXPECT_EQ(ReadFile(run / "plain.txt"), SmallTableBulletins().plain);
+      struct stat info {};
+      ASSERT_EQ(::stat((run / "plain.txt").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & S_ISVTX, 0u);
+    } else {
+      EXPECT_TRUE(ending.Exited(162)) << ending.Describe();
+      EXPECT_EQ(ending.err, "zelto: cannot close the plain bulletin \"plain.txt\": Input/output error\n");
+      EXPECT_FALSE(fs::exists(run / "plain.txt"));
+    }
+    for (const auto& entry : fs::directory_iterator(run.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".zelto-"), std::string::npos) << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace zelto::testing

@@ -488,5 +488,38 @@ TEST(AsidesOfKilledRuns, AreRemovedByTheNextRunAndNothingElse) {
   EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
 }
 
+// A run as root gives its aside the bulletin's owner before the rename,
+// so a root run killed then leaves an aside of that account's: the next
+// root run knows it as its own by the bulletin's owner, and no other.
+TEST(AsidesOfKilledRuns, OfAnotherAccountsBulletinAreKnownByItsOwner) {
+  if (!Root()) GTEST_SKIP() << "needs root to give files to other accounts";
+  Scratch bbs("asides-owner");
+  WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+  WriteConfig(bbs.path(), "users.dat", "ansi.txt", "plain.txt");
+  WriteFile(bbs / "plain.txt", kYesterday);
+  constexpr uid_t kThird = 12345;
+  ASSERT_EQ(::chown((bbs / "plain.txt").c_str(), kNobody, kNobody), 0);
+  const fs::path killed = bbs / ".plain.txt.zelto-99999-0";
+  const fs::path third = bbs / ".plain.txt.zelto-88888-0";
+  // The ANSI bulletin's first night: no owner to know an aside by.
+  const fs::path first = bbs / ".ansi.txt.zelto-77777-0";
+  for (const fs::path& path : {killed, third, first}) {
+    WriteFile(path, "part of a bulletin");
+    MarkAsZeltos(path);
+  }
+  ASSERT_EQ(::chown(killed.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(third.c_str(), kThird, kThird), 0);
+  ASSERT_EQ(::chown(first.c_str(), kNobody, kNobody), 0);
+  Ending ending = Spawn({ZELTO_BIN, bbs.path()});
+  EXPECT_TRUE(ending.Exited(0)) << ending.Describe();
+  EXPECT_FALSE(fs::exists(killed)) << "the aside of a killed root run";
+  EXPECT_TRUE(fs::exists(third)) << "a third account's file";
+  EXPECT_TRUE(fs::exists(first)) << "another account's file beside a bulletin not there yet";
+  struct stat info {};
+  ASSERT_EQ(::stat((bbs / "plain.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(ReadFile(bbs / "plain.txt"), SmallTableBulletins().plain);
+}
+
 }  // namespace
 }  // namespace zelto::testing
