@@ -46,27 +46,28 @@ void EndLine(Screen& screen) {
   screen.column = 1;
 }
 
-}  // namespace
+void Flush(Screen& screen) { (void)system::call::consoleFlush(screen.console); }
 
-void Start() { gScreen->open = system::call::consoleOpen(gScreen->console, gScreen->before) == 0; }
+// One console operation: the run-ending signals wait until it is done, so
+// that "^C" or the console's own colours never land inside it, and it
+// reaches the console whole, in one write where the system keeps it back.
+class Drawing {
+ public:
+  Drawing() = default;
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+  ~Drawing() { Flush(*gScreen); }
 
-bool Present() { return gScreen->open; }
+ private:
+  SignalsDeferred deferred_;
+};
 
-// Without a console there is nothing to show, and nothing is remembered.
-// The run-ending signals wait until a console write is done, so that "^C"
-// or the console's own colours never land inside it.
-void SetAttribute(std::uint8_t attribute) {
-  if (!Present()) return;
-  SignalsDeferred deferred;
-  gScreen->attribute = attribute;
-  gScreen->attributeSet = true;
-  (void)system::call::consoleAttribute(gScreen->console, attribute);
+void Place(Screen& screen, int column, int row) {
+  (void)system::call::consolePlace(screen.console, column, row);
+  screen.column = column;
 }
 
-void Write(std::string_view text) {
-  if (!Present()) return;
-  SignalsDeferred deferred;
-  Screen& screen = *gScreen;
+void Put(Screen& screen, std::string_view text) {
   while (!text.empty()) {
     // The glyphs up to the end of the row.
     const std::size_t room = screen.column < kColumns ? static_cast<std::size_t>(kColumns - screen.column) + 1 : 1;
@@ -86,9 +87,37 @@ void Write(std::string_view text) {
   }
 }
 
+}  // namespace
+
+void Start() { gScreen->open = system::call::consoleOpen(gScreen->console, gScreen->before) == 0; }
+
+bool Present() { return gScreen->open; }
+
+// Without a console there is nothing to show, and nothing is remembered.
+void SetAttribute(std::uint8_t attribute) {
+  if (!Present()) return;
+  Drawing drawing;
+  gScreen->attribute = attribute;
+  gScreen->attributeSet = true;
+  (void)system::call::consoleAttribute(gScreen->console, attribute);
+}
+
+void Write(std::string_view text) {
+  if (!Present()) return;
+  Drawing drawing;
+  Put(*gScreen, text);
+}
+
+void WriteAt(int column, int row, std::string_view text) {
+  if (!Present()) return;
+  Drawing drawing;
+  Place(*gScreen, column, row);
+  Put(*gScreen, text);
+}
+
 void LineEnd() {
   if (Present()) {
-    SignalsDeferred deferred;
+    Drawing drawing;
     EndLine(*gScreen);
   }
   gScreen->column = 1;
@@ -96,7 +125,7 @@ void LineEnd() {
 
 void Clear() {
   if (Present()) {
-    SignalsDeferred deferred;
+    Drawing drawing;
     (void)system::call::consoleClear(gScreen->console);
   }
   gScreen->column = 1;
@@ -104,14 +133,13 @@ void Clear() {
 
 void PlaceCursor(int column, int row) {
   if (!Present()) return;
-  SignalsDeferred deferred;
-  (void)system::call::consolePlace(gScreen->console, column, row);
-  gScreen->column = column;
+  Drawing drawing;
+  Place(*gScreen, column, row);
 }
 
 void Restore() {
   if (!Present()) return;
-  SignalsDeferred deferred;
+  Drawing drawing;
   GiveColoursBack(*gScreen);
 }
 
@@ -126,6 +154,7 @@ void ShowBreak(bool fromTerminal) {
   if (!echoed) (void)system::call::consoleWrite(screen->console, kBreak, sizeof kBreak);
   EndLine(*screen);
   GiveColoursBack(*screen);
+  Flush(*screen);
 }
 
 void ShowEnd() {
@@ -134,20 +163,23 @@ void ShowEnd() {
   // The shell's prompt that follows starts on a row of its own.
   if (screen->column != 1) EndLine(*screen);
   GiveColoursBack(*screen);
+  Flush(*screen);
 }
 
 // The console's own colours while the run is stopped by the terminal's stop
 // key, and the run's again when it goes on.
 void Suspend() {
   Screen* screen = OpenScreen();
-  if (screen != nullptr && screen->attributeSet)
-    (void)system::call::consoleOwnAttributes(screen->console, screen->before);
+  if (screen == nullptr || !screen->attributeSet) return;
+  (void)system::call::consoleOwnAttributes(screen->console, screen->before);
+  Flush(*screen);
 }
 
 void Resume() {
   Screen* screen = OpenScreen();
-  if (screen != nullptr && screen->attributeSet)
-    (void)system::call::consoleAttribute(screen->console, screen->attribute);
+  if (screen == nullptr || !screen->attributeSet) return;
+  (void)system::call::consoleAttribute(screen->console, screen->attribute);
+  Flush(*screen);
 }
 
 bool ShowsOn(int number) {

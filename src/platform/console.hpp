@@ -30,6 +30,8 @@ void Clear();
 
 // Column and row counted from 1.
 void PlaceCursor(int column, int row);
+// The cursor placed and the text written there, as one update of the screen.
+void WriteAt(int column, int row, std::string_view text);
 
 // Gives the terminal back its own attributes. Called on every way out.
 void Restore();

@@ -51,8 +51,7 @@ void ShowProgress() {
   *gProgressCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(*gProgressCounter) + 1u);
   if (!platform::console::Present()) return;
   char buffer[64];
-  platform::console::PlaceCursor(kProgressColumn, kProgressRow);
-  platform::console::Write(ProgressText(*gProgressCounter, *gUserCount, buffer));
+  platform::console::WriteAt(kProgressColumn, kProgressRow, ProgressText(*gProgressCounter, *gUserCount, buffer));
 }
 
 // Sums with the wrap-around of 32-bit arithmetic; real points never come near it.

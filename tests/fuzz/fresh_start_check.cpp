@@ -53,6 +53,11 @@ constexpr const char* kNotRenewed[][2] = {
     {"zelto::platform::system::(anonymous namespace)::gHandled", "written whole at every start"},
     {"zelto::platform::system::(anonymous namespace)::gEvents", "written whole at every start"},
     {"zelto::platform::system::(anonymous namespace)::gGiven", "written whole at every start"},
+    {"zelto::platform::system::(anonymous namespace)::gDeferring", "written at every start"},
+    {"zelto::platform::system::(anonymous namespace)::gNoted", "written at every start"},
+    {"zelto::platform::system::(anonymous namespace)::gNotedByKernel", "written at every start"},
+    {"zelto::platform::system::(anonymous namespace)::gRaisedAgain", "written at every start"},
+    {"zelto::platform::system::(anonymous namespace)::gConsoleOutput", "emptied at every opening of the console"},
     {"zelto::(anonymous namespace)::gUserFileBuffer", "only ever looked at after the user file is read into it"},
     {"zelto::RankedIndex::ScanBeyond(zelto::NameField const&)::record", "read into before every use"},
 };

@@ -33,9 +33,7 @@ struct Readers {
 // is nothing to remember of it.
 struct ConsoleAtStart {};
 
-// The signal mask as it was before the run's ending signals were deferred.
-struct DeferredSignals {
-  sigset_t before;
-};
+// Nothing to keep: a deferral is a count that the handlers read.
+struct DeferredSignals {};
 
 }  // namespace zelto::platform::system

@@ -517,8 +517,32 @@ void Redeliver(int number) {
   ::raise(number);
 }
 
+// A signal that comes while the run defers them is noted by its handler
+// and raised again by the last Allow, so that a deferral costs no system
+// call. `gRaisedAgain` tells the handler that the signal it then gets is
+// the one noted, and whether the kernel sent it first.
+volatile sig_atomic_t gDeferring = 0;      // Defers not yet allowed
+volatile sig_atomic_t gNoted = 0;          // the signal that came meanwhile, or 0
+volatile sig_atomic_t gNotedByKernel = 0;  // ...and whether the kernel raised it
+volatile sig_atomic_t gRaisedAgain = 0;    // the noted one, being raised again
+
+bool Noted(int number, const siginfo_t* info) {
+  if (gDeferring == 0) return false;
+  if (gNoted == 0) {
+    gNoted = number;
+    gNotedByKernel = info != nullptr && FromKernel(info->si_code) ? 1 : 0;
+  }
+  return true;
+}
+
 void OnEnd(int number, siginfo_t* info, void*) {
-  gEvents.end({number == SIGINT, number == SIGINT && info != nullptr && FromKernel(info->si_code), number});
+  if (Noted(number, info)) return;
+  bool byKernel = info != nullptr && FromKernel(info->si_code);
+  if (gRaisedAgain == number) {
+    byKernel = gNotedByKernel != 0;
+    gRaisedAgain = 0;
+  }
+  gEvents.end({number == SIGINT, number == SIGINT && byKernel, number});
 }
 
 void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
@@ -529,7 +553,9 @@ void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
   ::sigaction(number, &action, nullptr);
 }
 
-void OnStop(int number, siginfo_t*, void*) {
+void OnStop(int number, siginfo_t* info, void*) {
+  if (Noted(number, info)) return;
+  if (gRaisedAgain == number) gRaisedAgain = 0;
   int saved = errno;
   gEvents.stop(true);
   Redeliver(number);  // stopped here until continued
@@ -551,6 +577,10 @@ bool IgnoredAtStart(int number) {
 // key stops it.
 int WatchEvents(const Events& events) {
   gEvents = events;
+  gDeferring = 0;
+  gNoted = 0;
+  gNotedByKernel = 0;
+  gRaisedAgain = 0;
   constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
   sigemptyset(&gHandled);
   for (int number : kEnding) sigaddset(&gHandled, number);
@@ -561,9 +591,21 @@ int WatchEvents(const Events& events) {
   return 0;
 }
 
-int Defer(DeferredSignals& deferred) { return ErrorOf(::sigprocmask(SIG_BLOCK, &gHandled, &deferred.before)); }
+int Defer(DeferredSignals&) {
+  gDeferring = gDeferring + 1;
+  return 0;
+}
 
-int Allow(const DeferredSignals& deferred) { return ErrorOf(::sigprocmask(SIG_SETMASK, &deferred.before, nullptr)); }
+// The last one raises what came meanwhile: the handler, with every handled
+// signal blocked as ever while it runs, then ends or stops the run.
+int Allow(const DeferredSignals&) {
+  gDeferring = gDeferring - 1;
+  if (gDeferring != 0 || gNoted == 0) return 0;
+  const int number = gNoted;
+  gNoted = 0;
+  gRaisedAgain = number;
+  return ErrorOf(::raise(number));
+}
 
 // End by the same signal, so that whoever started the run sees what ended it.
 int EndByEvent(const Event& event) {
@@ -597,7 +639,17 @@ int ProcessNumber(std::uint64_t& number) {
 // The signals that end or stop the run wait while it is written, or are
 // being handled: no signal interrupts a console write.
 
+// What the console calls of one console operation put together, written
+// at its end by ConsoleFlush: a progress update is one write to the
+// terminal, its cursor placement and its text.
+struct ConsoleOutput {
+  char bytes[1024];
+  std::size_t used;
+};
+ConsoleOutput gConsoleOutput;  // emptied at every opening of the console
+
 int ConsoleOpen(Handle& console, ConsoleAtStart&) {
+  gConsoleOutput.used = 0;
   console = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   return console < 0 ? errno : 0;
 }
@@ -614,20 +666,35 @@ int PutAll(Handle console, const char* bytes, std::size_t length) {
   return 0;
 }
 
-int ConsoleWrite(Handle console, const unsigned char* glyphs, std::size_t length) {
-  char out[512];
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (used + 4 > sizeof out) {
-      if (int error = PutAll(console, out, used)) return error;
-      used = 0;
-    }
-    used += cp437::ToUtf8(glyphs[i], out + used);
+int Put(Handle console, const char* bytes, std::size_t length) {
+  ConsoleOutput& out = gConsoleOutput;
+  if (out.used + length > sizeof out.bytes) {
+    const int error = PutAll(console, out.bytes, out.used);
+    out.used = 0;
+    if (error != 0) return error;
+    if (length > sizeof out.bytes) return PutAll(console, bytes, length);
   }
-  return PutAll(console, out, used);
+  std::memcpy(out.bytes + out.used, bytes, length);
+  out.used += length;
+  return 0;
 }
 
-int ConsoleLineEnd(Handle console) { return PutAll(console, "\r\n", 2); }
+int ConsoleFlush(Handle console) {
+  ConsoleOutput& out = gConsoleOutput;
+  const int error = PutAll(console, out.bytes, out.used);
+  out.used = 0;
+  return error;
+}
+
+int ConsoleWrite(Handle console, const unsigned char* glyphs, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    char glyph[4];
+    if (int error = Put(console, glyph, cp437::ToUtf8(glyphs[i], glyph))) return error;
+  }
+  return 0;
+}
+
+int ConsoleLineEnd(Handle console) { return Put(console, "\r\n", 2); }
 
 // PC colour numbers in the order blue-green-red; ECMA-48 counts red-green-blue.
 constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
@@ -647,12 +714,12 @@ int ConsoleAttribute(Handle console, std::uint8_t attribute) {
   *out++ = kAnsiColour[(attribute >> 4) & 0x07];
   if ((attribute & 0x80) != 0) put(";5");
   *out++ = 'm';
-  return PutAll(console, sgr, static_cast<std::size_t>(out - sgr));
+  return Put(console, sgr, static_cast<std::size_t>(out - sgr));
 }
 
-int ConsoleOwnAttributes(Handle console, const ConsoleAtStart&) { return PutAll(console, "\x1b[0m", 4); }
+int ConsoleOwnAttributes(Handle console, const ConsoleAtStart&) { return Put(console, "\x1b[0m", 4); }
 
-int ConsoleClear(Handle console) { return PutAll(console, "\x1b[H\x1b[2J", 7); }
+int ConsoleClear(Handle console) { return Put(console, "\x1b[H\x1b[2J", 7); }
 
 // A row or a column in decimal, as ECMA-48 writes it; 0 below the first.
 char* PutNumber(char* out, int value) {
@@ -676,7 +743,7 @@ int ConsolePlace(Handle console, int column, int row) {
   *out++ = ';';
   out = PutNumber(out, column);
   *out++ = 'H';
-  return PutAll(console, sequence, static_cast<std::size_t>(out - sequence));
+  return Put(console, sequence, static_cast<std::size_t>(out - sequence));
 }
 
 // A terminal leaves the cursor on the last column of a full row until the
@@ -783,6 +850,7 @@ const Table kNative = {
     .endProcess = EndProcess,
     .consoleOpen = ConsoleOpen,
     .consoleWrite = ConsoleWrite,
+    .consoleFlush = ConsoleFlush,
     .consoleLineEnd = ConsoleLineEnd,
     .consoleAttribute = ConsoleAttribute,
     .consoleOwnAttributes = ConsoleOwnAttributes,

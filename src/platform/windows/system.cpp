@@ -474,6 +474,9 @@ int ConsoleWrite(Handle console, const unsigned char* glyphs, std::size_t length
 
 int ConsoleLineEnd(Handle console) { return PutAll(console, L"\r\n", 2); }
 
+// Every console call here is on the screen as it returns.
+int ConsoleFlush(Handle) { return 0; }
+
 // The PC's attribute byte is the console's own: blue, green, red and
 // intensity in the low four bits, the background in the high four.
 int ConsoleAttribute(Handle console, std::uint8_t attribute) {
@@ -631,6 +634,7 @@ const Table kNative = {
     .endProcess = EndProcess,
     .consoleOpen = ConsoleOpen,
     .consoleWrite = ConsoleWrite,
+    .consoleFlush = ConsoleFlush,
     .consoleLineEnd = ConsoleLineEnd,
     .consoleAttribute = ConsoleAttribute,
     .consoleOwnAttributes = ConsoleOwnAttributes,
