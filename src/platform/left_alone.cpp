@@ -65,10 +65,17 @@ Cause ForbiddenOpen(system::Handle file, bool bulletin) {
   return Forbidden(facts, bulletin);
 }
 
-Cause ForbiddenName(const system::PathChar* path) {
+Cause ForbiddenName(const system::PathChar* path, bool* missing) {
+  if (missing != nullptr) *missing = false;
   for (system::Follow follow : {system::Follow::kNo, system::Follow::kYes}) {
     system::Facts facts;
-    if (system::call::factsAt(path, follow, facts) == 0)
+    const int error = system::call::factsAt(path, follow, facts);
+    // No name at all leads nowhere either.
+    if (follow == system::Follow::kNo && system::Missing(error)) {
+      if (missing != nullptr) *missing = true;
+      return Cause::kNone;
+    }
+    if (error == 0)
       if (Cause cause = Forbidden(facts, false); cause != Cause::kNone) return cause;
   }
   return Cause::kNone;

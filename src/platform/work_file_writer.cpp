@@ -9,11 +9,13 @@ Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
   recordLength_ = recordLength;
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
-  if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone)
+  bool missing = false;
+  if (Cause cause = left_alone::ForbiddenName(native.text, &missing); cause != Cause::kNone)
     return {kAccessDenied, Op::kCreate, cause};
   // Whatever has the name goes, a planted link included, and the work file
-  // is made anew where no link can lead the writes elsewhere.
-  int error = system::call::remove(native.text);
+  // is made anew where no link can lead the writes elsewhere; one that
+  // comes in between makes the new one fail, as one that the removal left.
+  int error = missing ? 0 : system::call::remove(native.text);
   if (error != 0 && !system::Missing(error)) return SystemFailure(error, Op::kCreate, native.text);
   system::Handle file{};
   if ((error = system::call::createNew(native.text, nullptr, file)))

@@ -237,7 +237,6 @@ struct Plan {
 Plan PlanOf(const std::vector<Call>& calls, const Made& made) {
   Plan plan;
   const std::string name = made.name;
-  std::size_t removals = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const Call& call = calls[i];
     if (call.given.empty()) continue;
@@ -248,7 +247,8 @@ Plan PlanOf(const std::vector<Call>& calls, const Made& made) {
       plan.handle = call.result.substr(call.result.find(' ') + 1);
     }
     if (call.name == "rename" && mine && call.given.size() > 1 && call.given[1] == name) plan.inPlace = i + 1;
-    if (call.name == "remove" && first == name && ++removals == 2) plan.deleted = i + 1;
+    // Its deletion: the first removal of its name after it was made.
+    if (call.name == "remove" && first == name && plan.made != 0 && plan.deleted == 0) plan.deleted = i + 1;
   }
   return plan;
 }

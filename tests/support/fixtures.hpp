@@ -54,10 +54,10 @@ inline constexpr std::array<const char*, kWorkFileCount> kWorkFileNames = {
 
 // The failure seam's setting (zelto-faulty) that fails the clean-up's
 // deletion of work file `k`, counted from 1, with the system error `kind`:
-// the second removal of its name, the first having cleared the name before
-// the file was made.
+// in a folder where no work file was left, the first removal of its name
+// (a name found missing is not cleared before the file is made).
 inline std::string CleanUpDeletion(std::size_t k, const std::string& kind = "ENOENT") {
-  return "2:" + kind + ":remove:" + kWorkFileNames[k - 1];
+  return "1:" + kind + ":remove:" + kWorkFileNames[k - 1];
 }
 inline std::string CleanUpDeletionFails(std::size_t k, const std::string& kind = "ENOENT") {
   return "ZELTO_FAULT_CALL=" + CleanUpDeletion(k, kind);

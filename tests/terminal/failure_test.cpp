@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, 18, "Runtime error 003 at 000E:0102.", 3,
                     "cannot create the ANSI bulletin \"gone/top15.ans\": the folder \"gone\" does not exist"},
         FailureCase{"WorkFileGoneAtCleanUp", Run("users.dat", "top15.ans", "top15.txt", kTwentyUsers),
-                    "2:ENOENT:remove:ul.dat", 18, "Runtime error 002 at 000F:0107.", 2,
+                    "1:ENOENT:remove:ul.dat", 18, "Runtime error 002 at 000F:0107.", 2,
                     "cannot delete the work file \"ul.dat\": No such file or directory"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 

@@ -48,11 +48,16 @@ int ErrorOf(int result) { return result == 0 ? 0 : errno; }
 // comes back blocking.
 int OpenFile(const char* path, int flags, mode_t mode, int& fd) {
   flags |= O_NOCTTY | O_CLOEXEC;
+  // A file made anew is a plain file, whose open never waits.
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+    fd = ::open(path, flags, mode);
+    return fd < 0 ? errno : 0;
+  }
   fd = ::open(path, flags | O_NONBLOCK, mode);
   if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) fd = ::open(path, flags, mode);
   if (fd < 0) return errno;
-  int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // The status flags are the open's own: the rest of `flags` is no status.
+  (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return 0;
 }
 
