@@ -84,6 +84,11 @@ def split_call(text):
             i += 1
             while text[i] != '"':
                 i += 2 if text[i] == '\\' else 1
+        elif c == '<' and i > 0 and text[i - 1].isdigit():
+            # strace -y: the path of a descriptor, "3</path>" or "3</path>(deleted)"
+            i = text.index('>', i)
+            if text.startswith('>(deleted)', i):
+                i += len('(deleted)')
         elif c == '/' and text.startswith('/*', i):
             i = text.index('*/', i) + 1
         elif c in '{[':
