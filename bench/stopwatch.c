@@ -6,7 +6,8 @@
  *
  * The command runs in a session of its own, so without a controlling
  * terminal (zelto then writes no console text, as under cron), with standard
- * input and output on /dev/null. Every command that bench/run compares is
+ * input and output on /dev/null, and no other descriptor open but standard
+ * error. Every command that bench/run compares is
  * started the same way, so the cost of starting a process is the same in
  * each figure. Exit status 1 when the command fails.
  *
@@ -23,14 +24,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
-#include <spawn.h>
-#include <stdio.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 /* POSIX leaves the declaration to the program; glibc's headers may have one too. */
 extern char** environ; /* NOLINT(readability-redundant-declaration) */
@@ -79,12 +80,13 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_addopen(&actions, 0, ptsname(terminal), O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, 0, 1);
     posix_spawn_file_actions_adddup2(&actions, 0, 2);
-    posix_spawn_file_actions_addclose(&actions, terminal);
-    posix_spawn_file_actions_addclose(&actions, slave);
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
+  /* Nothing else that the caller left open: a run finds the same descriptors
+   * whoever starts stopwatch (zelto looks at the ones it finds). */
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   long long start = Now();
   pid_t child;
