@@ -77,6 +77,8 @@ Cause ForbiddenName(const system::PathChar* path, bool* missing) {
     }
     if (error == 0)
       if (Cause cause = Forbidden(facts, false); cause != Cause::kNone) return cause;
+    // A name that is no link leads to the file just looked at.
+    if (follow == system::Follow::kNo && error == 0 && !facts.link) return Cause::kNone;
   }
   return Cause::kNone;
 }

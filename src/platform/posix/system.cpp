@@ -46,6 +46,15 @@ int ErrorOf(int result) { return result == 0 ? 0 : errno; }
 // non-blocking open refuses with EWOULDBLOCK after asking its holder to let
 // go: then the run waits for it, as any program would. The descriptor
 // comes back blocking.
+// Opened without waiting for a FIFO's other end or a device; the flag,
+// which a plain file's reads and writes ignore, is left to the caller.
+int OpenNonBlocking(const char* path, int flags, mode_t mode, int& fd) {
+  flags |= O_NOCTTY | O_CLOEXEC;
+  fd = ::open(path, flags | O_NONBLOCK, mode);
+  if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) fd = ::open(path, flags, mode);
+  return fd < 0 ? errno : 0;
+}
+
 int OpenFile(const char* path, int flags, mode_t mode, int& fd) {
   flags |= O_NOCTTY | O_CLOEXEC;
   // A file made anew is a plain file, whose open never waits.
@@ -53,9 +62,7 @@ int OpenFile(const char* path, int flags, mode_t mode, int& fd) {
     fd = ::open(path, flags, mode);
     return fd < 0 ? errno : 0;
   }
-  fd = ::open(path, flags | O_NONBLOCK, mode);
-  if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) fd = ::open(path, flags, mode);
-  if (fd < 0) return errno;
+  if (int error = OpenNonBlocking(path, flags, mode, fd)) return error;
   // The status flags are the open's own: the rest of `flags` is no status.
   (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return 0;
@@ -99,9 +106,12 @@ int OpenRecords(const char* path, Handle& file) {
   struct stat before {};
   if (::stat(path, &before) == 0 && S_ISFIFO(before.st_mode)) return OpenFile(path, O_RDONLY, 0, file);
 #endif
-  if (int error = OpenFile(path, O_RDWR, 0, file)) return error;
+  if (int error = OpenNonBlocking(path, O_RDWR, 0, file)) return error;
   struct stat info {};
-  if (::fstat(file, &info) != 0 || !S_ISFIFO(info.st_mode)) return 0;
+  const bool known = ::fstat(file, &info) == 0;
+  if (known && S_ISREG(info.st_mode)) return 0;
+  (void)::fcntl(file, F_SETFL, O_RDWR);
+  if (!known || !S_ISFIFO(info.st_mode)) return 0;
   int reader = -1;
   int error = OpenFile(path, O_RDONLY, 0, reader);
   ::close(file);
