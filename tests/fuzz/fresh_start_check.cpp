@@ -53,8 +53,7 @@ constexpr const char* kNotRenewed[][2] = {
     {"zelto::platform::system::(anonymous namespace)::gHandled", "written whole at every start"},
     {"zelto::platform::system::(anonymous namespace)::gEvents", "written whole at every start"},
     {"zelto::platform::system::(anonymous namespace)::gGiven", "written whole at every start"},
-    {"zelto::(anonymous namespace)::gUserFileBuffer", "only ever looked at after the user file is read into it"},
-    {"zelto::RankedIndex::ScanBeyond(zelto::NameField const&)::record", "read into before every use"},
+    {"zelto::(anonymous namespace)::gWorkArea", "every stage writes what it looks at in it before looking"},
 };
 
 int gFailures = 0;
