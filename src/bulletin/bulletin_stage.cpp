@@ -4,6 +4,7 @@
 #include "bulletin/plain_bulletin.hpp"
 #include "common/failure.hpp"
 #include "common/locations.hpp"
+#include "common/work_area.hpp"
 #include "common/work_files.hpp"
 #include "platform/record_reader.hpp"
 #include "platform/run_state.hpp"
@@ -23,6 +24,12 @@ platform::PerRun<platform::RecordReader> gTop;
 }  // namespace
 
 void BulletinStage() {
+  // The top table is read through the work area, the ranking's tables done.
+  struct BulletinTables {
+    unsigned char top[kWorkFilePiece];
+  };
+  BulletinTables& tables = TakeWorkArea<BulletinTables>();
+  gTop->UseBuffer(tables.top, sizeof tables.top);
   Check(gTop->Open(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kBulletinLoad, kTopFile);
   // Exactly fifteen records; anything after them is not read.
   for (TotalRecord& entry : gTopTable) Check(gTop->Read(&entry), Stage::kBulletinLoad, kTopFile);

@@ -3,6 +3,7 @@
 #include "common/configuration.hpp"
 #include "common/failure.hpp"
 #include "common/locations.hpp"
+#include "common/work_area.hpp"
 #include "platform/bulletin_file.hpp"
 #include "platform/console.hpp"
 
@@ -18,22 +19,14 @@ platform::PerRun<std::int32_t> gUserCount;
 
 namespace {
 
-// The user file is read four times through, in pieces of this size: 167
-// records a read. Its bytes are only ever the file's, read before they are
-// looked at, so a further run in the same process finds nothing of the
-// last one in it.
-unsigned char gUserFileBuffer[256 * 1024];
-
-}  // namespace
-
-namespace {
-
 void OpenUserFile() {
   gUserFilePath = BindPath(gConfiguredLines[0]);
   gAnsiBulletinPath = BindPath(gConfiguredLines[1]);
   gPlainBulletinPath = BindPath(gConfiguredLines[2]);
 
-  gUserFile->UseBuffer(gUserFileBuffer, sizeof gUserFileBuffer);
+  // The user file is read four times through, in pieces as large as the
+  // work area, which is the stages' own only after the last extraction.
+  gUserFile->UseBuffer(WorkArea(), kWorkAreaSize);
   Check(gUserFile->Open(gUserFilePath->c_str(), sizeof(UserRecord)), Stage::kCensus, kUserFile);
   // An empty line 1 with standard input at the sysop's terminal would wait
   // for ever for records nobody types: the run stops at once, as it stops

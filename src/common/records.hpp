@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace zelto {
@@ -16,12 +18,21 @@ struct LittleEndian {
   std::array<std::uint8_t, sizeof(T)> bytes{};
 
   T get() const {
+    if constexpr (std::endian::native == std::endian::little) {
+      T value;
+      std::memcpy(&value, bytes.data(), sizeof value);
+      return value;
+    }
     using U = std::make_unsigned_t<T>;
     U value = 0;
     for (std::size_t i = sizeof(T); i-- > 0;) value = static_cast<U>((value << 8) | bytes[i]);
     return static_cast<T>(value);
   }
   void set(T value) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(bytes.data(), &value, sizeof value);
+      return;
+    }
     using U = std::make_unsigned_t<T>;
     auto raw = static_cast<U>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<std::uint8_t>(raw >> (8 * i));

@@ -9,10 +9,10 @@
 #include "common/failure.hpp"
 #include "common/locations.hpp"
 #include "common/records.hpp"
+#include "common/work_area.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/run_state.hpp"
-#include "platform/work_file_writer.hpp"
 
 namespace zelto {
 namespace {
@@ -37,8 +37,9 @@ static_assert(kWorkFile == FileOf(Stage::kCallExtraction, Subject::kWorkFile) &&
               kUserFile == FileOf(Stage::kCallExtraction, Subject::kUserFile) &&
               kUserFile == FileOf(Stage::kPostExtraction, Subject::kUserFile));
 
+// The record written, kept from one extraction to the next: a name's
+// field keeps, past its text, what a longer name before it left there.
 struct Copying {
-  platform::WorkFileWriter workFile;
   StatRecord stat;
 };
 platform::PerRun<Copying> gCopying;
@@ -68,24 +69,27 @@ void ExtractCategory(Category category) {
   platform::console::SetAttribute(15);
   platform::console::Write(extraction.message);
 
-  Check(gCopying->workFile.Create(extraction.workFile, sizeof(StatRecord)), extraction.stage, kWorkFile);
+  platform::WorkFileWriter& workFile = *gWorkFile;
+  platform::RecordReader& userFile = *gUserFile;
+  StatRecord& stat = gCopying->stat;
+  Check(workFile.Create(extraction.workFile, sizeof(StatRecord)), extraction.stage, kWorkFile);
   // Back to the first record: the census, or the stage before, left the user
   // file at its end.
-  Check(gUserFile->Close(), extraction.stage, kUserFile);
-  Check(gUserFile->Open(gUserFilePath->c_str(), sizeof(UserRecord)), extraction.stage, kUserFile);
+  Check(userFile.Close(), extraction.stage, kUserFile);
+  Check(userFile.Open(gUserFilePath->c_str(), sizeof(UserRecord)), extraction.stage, kUserFile);
   const unsigned char* user = nullptr;
-  Check(gUserFile->ReadInBuffer(user), extraction.stage, kUserFile);
-  Check(gUserFile->ReadInBuffer(user), extraction.stage, kUserFile);
+  Check(userFile.ReadInBuffer(user), extraction.stage, kUserFile);
+  Check(userFile.ReadInBuffer(user), extraction.stage, kUserFile);
   for (;;) {
     bool atEnd = false;
-    Check(gUserFile->AtEnd(atEnd), extraction.stage, kUserFile);
+    Check(userFile.AtEnd(atEnd), extraction.stage, kUserFile);
     if (atEnd) break;
-    Check(gUserFile->ReadInBuffer(user), extraction.stage, kUserFile);
-    StoreName(gCopying->stat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
-    gCopying->stat.value.set(ValueOf(category, user));
-    Check(gCopying->workFile.Write(&gCopying->stat), extraction.stage, kWorkFile);
+    Check(userFile.ReadInBuffer(user), extraction.stage, kUserFile);
+    StoreName(stat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
+    stat.value.set(ValueOf(category, user));
+    Check(workFile.Write(&stat), extraction.stage, kWorkFile);
   }
-  Check(gCopying->workFile.Close(), extraction.stage, kWorkFile);
+  Check(workFile.Close(), extraction.stage, kWorkFile);
 
   platform::console::SetAttribute(12);
   platform::console::Write("Done!");

@@ -1,20 +1,18 @@
 #include "ranking/rank_category.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
 #include "common/failure.hpp"
 #include "common/locations.hpp"
+#include "common/work_area.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_reader.hpp"
-#include "platform/work_file_writer.hpp"
+#include "ranking/best_records.hpp"
 
 namespace zelto {
-
-platform::PerRun<std::array<StatRecord, kMaxUsers>> gSlotTable;
 
 namespace {
 
@@ -40,33 +38,24 @@ static_assert(kSourceFile == FileOf(Stage::kCallRanking, Subject::kWorkFile, wor
               kRankedFile == FileOf(Stage::kCallRanking, Subject::kWorkFile, work_file::kCallRanking) &&
               kRankedFile == FileOf(Stage::kPostRanking, Subject::kWorkFile, work_file::kPostRanking));
 
-// A record in the running selection, with the order it was read in. The
-// table ranks by value, highest first, and of equal values the later record
-// first; that order is (value, order) descending.
-struct Candidate {
-  StatRecord record;
-  std::uint64_t order;
-  std::int32_t value;
-};
-
-bool RanksBelow(const Candidate& a, const Candidate& b) {
-  return a.value != b.value ? a.value < b.value : a.order < b.order;
-}
-
-// A reversed comparison puts the lowest-ranked candidate on top of the heap.
-bool HeapOrder(const Candidate& a, const Candidate& b) { return RanksBelow(b, a); }
-
 struct Sorting {
   platform::RecordReader source;
-  platform::WorkFileWriter ranked;
   RankedStatRecord place;
-  // The best user-count records seen so far, as a heap whose top is the one
-  // that drops out next. A record enters while there is room; after that it
-  // enters when it is at least as good as the top, because a later record
-  // beats an earlier one of the same value.
-  std::array<Candidate, kMaxUsers> best;
 };
 platform::PerRun<Sorting> gSorting;
+
+// The rankings' part of the work area, taken by the upload ranking and held
+// by the two after it.
+struct RankingTables {
+  BestRecords best;
+  // The names of the records kept, at their places.
+  std::array<NameField, kMaxUsers> kept;
+  // The slot table's names. A ranking writes its slots from it, and the next
+  // one starts from what it wrote: a slot that no record reaches keeps the
+  // name the ranking before left there.
+  std::array<NameField, kMaxUsers> slots;
+  unsigned char source[kWorkFilePiece];
+};
 
 }  // namespace
 
@@ -76,57 +65,53 @@ void RankCategory(Category category) {
   platform::console::SetAttribute(14);
   platform::console::Write(ranking.message);
 
-  Check(gSorting->source.Open(ranking.source, sizeof(StatRecord)), ranking.stage, kSourceFile);
-  for (std::size_t i = 0; i < slots; ++i) gSlotTable[i].value.set(0);
+  // The upload ranking comes first in a run: its slots start with no names,
+  // as the program starts.
+  RankingTables& tables =
+      category == Category::kUploads ? TakeWorkArea<RankingTables>() : HeldWorkArea<RankingTables>();
+  if (category == Category::kUploads) std::memset(static_cast<void*>(tables.slots.data()), 0, sizeof tables.slots);
+  platform::RecordReader& source = gSorting->source;
+  platform::WorkFileWriter& rankedFile = *gWorkFile;
+  RankedStatRecord& place = gSorting->place;
+  source.UseBuffer(tables.source, sizeof tables.source);
+  Check(source.Open(ranking.source, sizeof(StatRecord)), ranking.stage, kSourceFile);
   platform::console::SetAttribute(13);
   platform::console::Write("Sorting... ");
 
-  std::size_t kept = 0;
-  std::uint64_t order = 0;
+  tables.best.Start(slots);
   for (;;) {
     bool atEnd = false;
-    Check(gSorting->source.AtEnd(atEnd), ranking.stage, kSourceFile);
+    Check(source.AtEnd(atEnd), ranking.stage, kSourceFile);
     if (atEnd) break;
     // Read where it lies: most records are looked at for their value alone.
     const unsigned char* at = nullptr;
-    Check(gSorting->source.ReadInBuffer(at), ranking.stage, kSourceFile);
+    Check(source.ReadInBuffer(at), ranking.stage, kSourceFile);
     Int32 field;
     std::memcpy(&field, at + offsetof(StatRecord, value), sizeof field);
     const std::int32_t value = field.get();
-    ++order;
     // Every slot value is 0 or more, so a negative value finds no place.
-    if (value < 0 || slots == 0) continue;
-    if (kept == slots && value < gSorting->best[0].value) continue;
-    Candidate candidate{{}, order, value};
-    std::memcpy(&candidate.record, at, sizeof candidate.record);
-    if (kept < slots) {
-      gSorting->best[kept++] = candidate;
-      std::push_heap(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept), HeapOrder);
-    } else {
-      std::pop_heap(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept), HeapOrder);
-      gSorting->best[kept - 1] = candidate;
-      std::push_heap(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept), HeapOrder);
-    }
+    std::size_t keptAt = 0;
+    if (value >= 0 && tables.best.Take(value, keptAt)) std::memcpy(&tables.kept[keptAt], at, sizeof(NameField));
   }
-  Check(gSorting->source.Close(), ranking.stage, kSourceFile);
+  Check(source.Close(), ranking.stage, kSourceFile);
 
   // Placing a record shifts the slots below it down by one, so with fewer
   // records than slots the untouched slots end up behind them in their old
-  // order: slots 1 to n - k move to k + 1 to n, values already 0.
-  std::memmove(gSlotTable->data() + kept, gSlotTable->data(), (slots - kept) * sizeof(StatRecord));
-  std::sort(gSorting->best.begin(), gSorting->best.begin() + static_cast<std::ptrdiff_t>(kept),
-            [](const Candidate& a, const Candidate& b) { return RanksBelow(b, a); });
-  for (std::size_t i = 0; i < kept; ++i) gSlotTable[i] = gSorting->best[i].record;
+  // order: slots 1 to n - k move to k + 1 to n, their values 0.
+  const std::size_t kept = tables.best.Count();
+  tables.best.Sort();
+  std::memmove(tables.slots.data() + kept, tables.slots.data(), (slots - kept) * sizeof(NameField));
+  for (std::size_t i = 0; i < kept; ++i) tables.slots[i] = tables.kept[tables.best.Place(i)];
 
-  Check(gSorting->ranked.Create(ranking.ranked, sizeof(RankedStatRecord)), ranking.stage, kRankedFile);
+  Check(rankedFile.Create(ranking.ranked, sizeof(RankedStatRecord)), ranking.stage, kRankedFile);
   std::int32_t points = *gUserCount;
   for (std::size_t i = 0; i < slots; ++i) {
-    StoreName(gSorting->place.name, gSlotTable[i].name);
-    gSorting->place.value = gSlotTable[i].value;
-    gSorting->place.points.set(points--);
-    Check(gSorting->ranked.Write(&gSorting->place), ranking.stage, kRankedFile);
+    StoreName(place.name, tables.slots[i]);
+    place.value.set(i < kept ? tables.best.Value(i) : 0);
+    place.points.set(points--);
+    Check(rankedFile.Write(&place), ranking.stage, kRankedFile);
   }
-  Check(gSorting->ranked.Close(), ranking.stage, kRankedFile);
+  Check(rankedFile.Close(), ranking.stage, kRankedFile);
 
   platform::console::SetAttribute(12);
   platform::console::Write("Done!");

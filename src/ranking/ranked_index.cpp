@@ -1,43 +1,57 @@
 #include "ranking/ranked_index.hpp"
 
+#include <cstring>
+
 namespace zelto {
 namespace {
 
-std::size_t Hash(const NameField& name) {
-  std::uint32_t hash = 2166136261u ^ name.length;
-  for (std::size_t i = 0; i < name.length && i < kNameCapacity; ++i)
-    hash = (hash ^ static_cast<unsigned char>(name.text[i])) * 16777619u;
-  return hash;
+constexpr std::size_t kBucketBits = 11;
+static_assert(RankedIndex::Table::kBuckets == std::size_t{1} << kBucketBits);
+
+std::size_t BucketOf(const NameKey& key) { return static_cast<std::size_t>(Hash(key) >> (64 - kBucketBits)); }
+std::size_t Next(std::size_t bucket) { return (bucket + 1) & (RankedIndex::Table::kBuckets - 1); }
+
+RankedIndex::Entry EntryOf(const unsigned char* record) {
+  RankedIndex::Entry entry;
+  entry.key = KeyOf(record);
+  std::memcpy(&entry.value, record + offsetof(RankedStatRecord, value), sizeof entry.value);
+  std::memcpy(&entry.points, record + offsetof(RankedStatRecord, points), sizeof entry.points);
+  return entry;
 }
 
 }  // namespace
 
 void RankedIndex::Load() {
   loaded_ = true;
-  buckets_.fill(-1);
+  Table& table = *table_;
+  table.buckets.fill(-1);
+  file_.UseBuffer(table.piece, sizeof table.piece);
   Check(file_.Open(path_, sizeof(RankedStatRecord)), stage_, fileNumber_);
   for (;;) {
     bool atEnd = false;
     if ((tail_ = file_.AtEnd(atEnd)) || atEnd) return;
-    if (count_ == records_.size()) {
+    if (count_ == table.entries.size()) {
       beyond_ = true;
       return;
     }
-    if ((tail_ = file_.Read(&records_[count_]))) return;
-    const NameField& name = records_[count_].name;
-    std::size_t bucket = Hash(name) % kBuckets;
-    while (buckets_[bucket] >= 0 && !SameName(records_[static_cast<std::size_t>(buckets_[bucket])].name, name))
-      bucket = (bucket + 1) % kBuckets;
-    if (buckets_[bucket] < 0) buckets_[bucket] = static_cast<std::int16_t>(count_);
+    const unsigned char* record = nullptr;
+    if ((tail_ = file_.ReadInBuffer(record))) return;
+    const Entry& entry = table.entries[count_] = EntryOf(record);
+    std::size_t bucket = BucketOf(entry.key);
+    while (table.buckets[bucket] >= 0 &&
+           !(table.entries[static_cast<std::size_t>(table.buckets[bucket])].key == entry.key))
+      bucket = Next(bucket);
+    if (table.buckets[bucket] < 0) table.buckets[bucket] = static_cast<std::int16_t>(count_);
     ++count_;
   }
 }
 
-const RankedStatRecord* RankedIndex::Find(const NameField& name) {
+const RankedIndex::Entry* RankedIndex::Find(const NameField& name, const NameKey& key) {
   if (!loaded_) Load();
-  for (std::size_t bucket = Hash(name) % kBuckets; buckets_[bucket] >= 0; bucket = (bucket + 1) % kBuckets) {
-    const RankedStatRecord& record = records_[static_cast<std::size_t>(buckets_[bucket])];
-    if (SameName(record.name, name)) return &record;
+  const Table& table = *table_;
+  for (std::size_t bucket = BucketOf(key); table.buckets[bucket] >= 0; bucket = Next(bucket)) {
+    const Entry& entry = table.entries[static_cast<std::size_t>(table.buckets[bucket])];
+    if (entry.key == key) return &entry;
   }
   Check(tail_, stage_, fileNumber_);
   return beyond_ ? ScanBeyond(name) : nullptr;
@@ -45,16 +59,21 @@ const RankedStatRecord* RankedIndex::Find(const NameField& name) {
 
 // A ranked file holds at most 1024 records as the ranking writes it; one that
 // has grown since is searched past the table the slow way, from its start.
-const RankedStatRecord* RankedIndex::ScanBeyond(const NameField& name) {
-  static RankedStatRecord record;
+const RankedIndex::Entry* RankedIndex::ScanBeyond(const NameField& name) {
   Check(file_.Close(), stage_, fileNumber_);
   Check(file_.Open(path_, sizeof(RankedStatRecord)), stage_, fileNumber_);
   for (;;) {
     bool atEnd = false;
     Check(file_.AtEnd(atEnd), stage_, fileNumber_);
     if (atEnd) return nullptr;
-    Check(file_.Read(&record), stage_, fileNumber_);
-    if (SameName(record.name, name)) return &record;
+    const unsigned char* record = nullptr;
+    Check(file_.ReadInBuffer(record), stage_, fileNumber_);
+    NameField found;
+    std::memcpy(&found, record, sizeof found);
+    if (SameName(found, name)) {
+      found_ = EntryOf(record);
+      return &found_;
+    }
   }
 }
 

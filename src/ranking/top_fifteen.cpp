@@ -1,7 +1,10 @@
 #include "ranking/top_fifteen.hpp"
 
+#include <cstring>
+
 #include "common/failure.hpp"
 #include "common/locations.hpp"
+#include "common/work_area.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/record_reader.hpp"
@@ -16,12 +19,17 @@ namespace {
 constexpr int kTotalsFile = FileOf(Stage::kTopFifteen, Subject::kWorkFile, work_file::kTotals);
 constexpr int kTopFile = FileOf(Stage::kTopFifteen, Subject::kWorkFile, work_file::kTopFifteen);
 
+// Its own writer: the totals' one may write through (common/work_area.hpp).
 struct Selection {
   platform::RecordReader totals;
   platform::WorkFileWriter top;
-  TotalRecord record;
 };
 platform::PerRun<Selection> gSelection;
+
+// The stage's part of the work area: the piece the totals are read through.
+struct SelectionTables {
+  unsigned char totals[kWorkFilePiece];
+};
 
 }  // namespace
 
@@ -35,6 +43,8 @@ void SelectTopFifteen() {
   platform::console::SetAttribute(9);
   platform::console::Write("Calculating Top 15 All-Around Users... ");
 
+  SelectionTables& tables = TakeWorkArea<SelectionTables>();
+  gSelection->totals.UseBuffer(tables.totals, sizeof tables.totals);
   Check(gSelection->totals.Open(work_file::kTotals, sizeof(TotalRecord)), Stage::kTopFifteen, kTotalsFile);
   Check(gSelection->top.Create(work_file::kTopFifteen, sizeof(TotalRecord)), Stage::kTopFifteen, kTopFile);
   for (TotalRecord& slot : gTopTable) slot.total.set(0);
@@ -46,11 +56,18 @@ void SelectTopFifteen() {
     bool atEnd = false;
     Check(gSelection->totals.AtEnd(atEnd), Stage::kTopFifteen, kTotalsFile);
     if (atEnd) break;
-    Check(gSelection->totals.Read(&gSelection->record), Stage::kTopFifteen, kTotalsFile);
-    const std::int32_t total = gSelection->record.total.get();
+    const unsigned char* at = nullptr;
+    Check(gSelection->totals.ReadInBuffer(at), Stage::kTopFifteen, kTotalsFile);
+    Int32 field;
+    std::memcpy(&field, at + offsetof(TotalRecord, total), sizeof field);
+    const std::int32_t total = field.get();
+    // The slots stay in order, highest first: below the last one, below all.
+    if (gTopTable[kTopCount - 1].total.get() > total) continue;
     for (std::size_t i = 0; i < kTopCount; ++i)
       if (gTopTable[i].total.get() <= total) {
-        InsertIntoTopTable(static_cast<std::int32_t>(i + 1), gSelection->record);
+        TotalRecord record;
+        std::memcpy(&record, at, sizeof record);
+        InsertIntoTopTable(static_cast<std::int32_t>(i + 1), record);
         break;
       }
   }

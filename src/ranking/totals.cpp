@@ -1,11 +1,13 @@
 #include "ranking/totals.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "common/census.hpp"
 #include "common/failure.hpp"
 #include "common/locations.hpp"
 #include "common/records.hpp"
+#include "common/work_area.hpp"
 #include "common/work_files.hpp"
 #include "platform/console.hpp"
 #include "platform/decimal.hpp"
@@ -28,14 +30,20 @@ constexpr int kProgressColumn = 37;
 constexpr int kProgressRow = 11;
 
 struct Totals {
-  platform::WorkFileWriter totals;
   platform::RecordReader uploads;
   RankedIndex calls;
   RankedIndex posts;
-  RankedStatRecord place;
   TotalRecord user;
 };
 platform::PerRun<Totals> gTotals;
+
+// The stage's part of the work area: the two indexes' tables and the piece
+// the upload ranking is read through.
+struct TotalsTables {
+  RankedIndex::Table calls;
+  RankedIndex::Table posts;
+  unsigned char uploads[kWorkFilePiece];
+};
 
 // A counter gone wrong may be negative; its magnitude is taken unsigned,
 // where the smallest number has one too.
@@ -85,41 +93,50 @@ void TotalsStage() {
   platform::console::Write("Calculating Total Quality Points...");
   platform::console::SetAttribute(10);
 
+  TotalsTables& tables = TakeWorkArea<TotalsTables>();
+  gTotals->calls.LookUpIn(work_file::kCallRanking, Stage::kTotals, kCallFile, tables.calls);
+  gTotals->posts.LookUpIn(work_file::kPostRanking, Stage::kTotals, kPostFile, tables.posts);
   // The progress counter shows the sysop how far the totals got, so on a
   // screen the file is written record by record: a disk that fills stops the
   // run at the user shown. Without a screen the files end the same either
   // way, and the buffer saves a thousand writes.
-  gTotals->calls.LookUpIn(work_file::kCallRanking, Stage::kTotals, kCallFile);
-  gTotals->posts.LookUpIn(work_file::kPostRanking, Stage::kTotals, kPostFile);
-  if (platform::console::Present()) gTotals->totals.WriteThrough();
-  Check(gTotals->totals.Create(work_file::kTotals, sizeof(TotalRecord)), Stage::kTotals, kTotalsFile);
+  if (platform::console::Present()) gWorkFile->WriteThrough();
+  Check(gWorkFile->Create(work_file::kTotals, sizeof(TotalRecord)), Stage::kTotals, kTotalsFile);
+  gTotals->uploads.UseBuffer(tables.uploads, sizeof tables.uploads);
   Check(gTotals->uploads.Open(work_file::kUploadRanking, sizeof(RankedStatRecord)), Stage::kTotals, kUploadFile);
+  TotalRecord& user = gTotals->user;
   for (;;) {
     bool atEnd = false;
     Check(gTotals->uploads.AtEnd(atEnd), Stage::kTotals, kUploadFile);
     if (atEnd) break;
     ShowProgress();
-    Check(gTotals->uploads.Read(&gTotals->place), Stage::kTotals, kUploadFile);
-    const std::int32_t uploadPoints = gTotals->place.points.get();
-    gTotals->user.uploads = gTotals->place.value;
-    StoreName(gTotals->user.name, gTotals->place.name);
+    const unsigned char* place = nullptr;
+    Check(gTotals->uploads.ReadInBuffer(place), Stage::kTotals, kUploadFile);
+    Int32 uploadPoints;
+    std::memcpy(&uploadPoints, place + offsetof(RankedStatRecord, points), sizeof uploadPoints);
+    std::memcpy(&user.uploads, place + offsetof(RankedStatRecord, value), sizeof user.uploads);
+    NameField name;
+    std::memcpy(&name, place, sizeof name);
+    StoreName(user.name, name);
 
+    // One key for both lookups: the name as stored, at most 36 characters.
+    const NameKey key = KeyOf(user.name);
     std::int32_t callPoints = 0;
     std::int32_t postPoints = 0;
-    gTotals->user.calls.set(0);
-    gTotals->user.posts.set(0);
-    if (const RankedStatRecord* call = gTotals->calls.Find(gTotals->user.name)) {
-      gTotals->user.calls = call->value;
+    user.calls.set(0);
+    user.posts.set(0);
+    if (const RankedIndex::Entry* call = gTotals->calls.Find(user.name, key)) {
+      user.calls = call->value;
       callPoints = call->points.get();
     }
-    if (const RankedStatRecord* post = gTotals->posts.Find(gTotals->user.name)) {
-      gTotals->user.posts = post->value;
+    if (const RankedIndex::Entry* post = gTotals->posts.Find(user.name, key)) {
+      user.posts = post->value;
       postPoints = post->points.get();
     }
-    gTotals->user.total.set(Sum(uploadPoints, callPoints, postPoints));
-    Check(gTotals->totals.Write(&gTotals->user), Stage::kTotals, kTotalsFile);
+    user.total.set(Sum(uploadPoints.get(), callPoints, postPoints));
+    Check(gWorkFile->Write(&user), Stage::kTotals, kTotalsFile);
   }
-  Check(gTotals->totals.Close(), Stage::kTotals, kTotalsFile);
+  Check(gWorkFile->Close(), Stage::kTotals, kTotalsFile);
   Check(gTotals->uploads.Close(), Stage::kTotals, kUploadFile);
   gTotals->calls.Close();
   gTotals->posts.Close();

@@ -58,8 +58,7 @@ constexpr const char* kNotRenewed[][2] = {
     {"zelto::platform::system::(anonymous namespace)::gNotedByKernel", "written at every start"},
     {"zelto::platform::system::(anonymous namespace)::gRaisedAgain", "written at every start"},
     {"zelto::platform::system::(anonymous namespace)::gConsoleOutput", "emptied at every opening of the console"},
-    {"zelto::(anonymous namespace)::gUserFileBuffer", "only ever looked at after the user file is read into it"},
-    {"zelto::RankedIndex::ScanBeyond(zelto::NameField const&)::record", "read into before every use"},
+    {"zelto::(anonymous namespace)::gWorkArea", "every stage writes what it looks at in it before looking"},
 };
 
 int gFailures = 0;

@@ -90,18 +90,19 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
 
   // In the totals stage the index is used for one user after another; an
   // earlier lookup that succeeds must not change what a later one does.
-  auto lookUp = [&]() -> const zelto::RankedStatRecord* {
+  auto lookUp = [&]() -> const zelto::RankedIndex::Entry* {
     auto index = std::make_unique<zelto::RankedIndex>();
-    index->LookUpIn(path.c_str(), zelto::Stage::kTotals, 3);
+    auto table = std::make_unique<zelto::RankedIndex::Table>();
+    index->LookUpIn(path.c_str(), zelto::Stage::kTotals, 3, *table);
     if (!c.names.empty()) {
       zelto::NameField first{};
       const std::vector<unsigned char> field = NameField(c.names[0]);
       std::memcpy(&first, field.data(), sizeof first);
-      const zelto::RankedStatRecord* found = index->Find(first);
+      const zelto::RankedIndex::Entry* found = index->Find(first);
       if (found == nullptr || found->value.get() != 1000) std::abort();
     }
-    const zelto::RankedStatRecord* found = index->Find(name);
-    static zelto::RankedStatRecord copy;
+    const zelto::RankedIndex::Entry* found = index->Find(name);
+    static zelto::RankedIndex::Entry copy;
     if (found != nullptr) copy = *found;
     index->Close();
     return found != nullptr ? &copy : nullptr;
@@ -109,7 +110,7 @@ TEST_P(RankedLookup, StopsWhereReadingFromTheTopStops) {
 
   switch (c.end) {
     case LookupEnd::kFound: {
-      const zelto::RankedStatRecord* found = lookUp();
+      const zelto::RankedIndex::Entry* found = lookUp();
       ASSERT_NE(found, nullptr);
       EXPECT_EQ(found->value.get(), static_cast<std::int32_t>(1000 + c.record));
       EXPECT_EQ(found->points.get(), static_cast<std::int32_t>(c.names.size() - c.record));

@@ -1,0 +1,52 @@
+// The run's working memory: one area that the stages take in turn, and the
+// one work file being written. The census and the extractions read the user
+// file through the area; once the user file is closed, each later stage lays
+// its tables and the buffers of the work files it reads over the same bytes.
+// A night's run so touches the same few pages whatever the size of the user
+// file, and no stage keeps pages of its own that the others leave idle.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "platform/run_state.hpp"
+#include "platform/work_file_writer.hpp"
+
+namespace zelto {
+
+// As large as the user file's pieces: 167 records a read.
+inline constexpr std::size_t kWorkAreaSize = std::size_t{256} * 1024;
+
+// The buffer a work file is read through, as large as the work files of
+// 1024 users fill at least once.
+inline constexpr std::size_t kWorkFilePiece = 41984;
+
+// The area, whole, to read the user file through.
+unsigned char* WorkArea();
+
+// The area as the tables of the stage that holds it now. The tables are
+// made without a value: every byte of them that a stage looks at it wrote
+// first, in this run, so that nothing of an earlier stage or run shows.
+template <typename Tables>
+Tables& TakeWorkArea() {
+  static_assert(sizeof(Tables) <= kWorkAreaSize, "the area holds one stage's tables");
+  static_assert(alignof(Tables) <= alignof(std::max_align_t), "the area is aligned for any table");
+  return *new (WorkArea()) Tables;
+}
+
+// The tables that an earlier stage of this run made with TakeWorkArea, and
+// that no stage has taken the area from since: the three rankings share
+// theirs.
+template <typename Tables>
+Tables& HeldWorkArea() {
+  return *std::launder(reinterpret_cast<Tables*>(WorkArea()));
+}
+
+// The work file being written. The stages from the extractions to the totals
+// write theirs one at a time, each closed before the next is made, so one
+// writer and its buffer serve them all. The totals' write-through, on a
+// screen, stays with it to the end of the run: the top fifteen write with a
+// writer of their own.
+extern platform::PerRun<platform::WorkFileWriter> gWorkFile;
+
+}  // namespace zelto
