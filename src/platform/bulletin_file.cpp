@@ -69,17 +69,32 @@ bool NamesDescriptor(const system::PathChar* path, int& number, int& error) {
       std::memcpy(parent.text, name.text, folder * sizeof(system::PathChar));
       parent.text[folder] = 0;
       system::Facts facts;
-      if (system::call::factsAt(parent.text, system::Follow::kYes, facts) == 0)
+      const int looked = system::call::factsAt(parent.text, system::Follow::kYes, facts);
+      if (looked != 0 && !system::Missing(looked)) {
+        error = looked;
+        return false;
+      }
+      if (looked == 0)
         for (std::size_t i = 0; i < known; ++i)
           if (facts.identity == folders[i]) {
             number = value;
             return true;
           }
     }
+    // Every name on the way is looked at; one that cannot be leaves the
+    // question open, as a folder of descriptors does.
     system::Facts facts;
-    if (system::call::factsAt(name.text, system::Follow::kNo, facts) != 0 || !facts.link) return false;
+    const int looked = system::call::factsAt(name.text, system::Follow::kNo, facts);
+    if (looked != 0) {
+      if (!system::Missing(looked)) error = looked;
+      return false;
+    }
+    if (!facts.link) return false;
     system::Path target;
-    if (system::call::readLink(name.text, target) != 0) return false;
+    if (const int read = system::call::readLink(name.text, target)) {
+      error = read;
+      return false;
+    }
     const std::size_t targetLength = Length(target.text);
     const std::size_t keep = system::IsSeparator(target.text[0]) ? 0 : folder;
     if (keep + targetLength >= system::kPathMax) return false;

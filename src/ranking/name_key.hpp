@@ -33,7 +33,8 @@ inline NameKey KeyOf(const unsigned char* field) {
     const std::size_t first = 8 * w;
     const std::size_t inWord = kept <= first ? 0 : kept - first >= 8 ? 8 : kept - first;
     std::uint64_t mask = inWord == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * inWord)) - 1;
-    if constexpr (std::endian::native == std::endian::big) mask = inWord == 8 ? mask : ~(~std::uint64_t{0} >> (8 * inWord));
+    if constexpr (std::endian::native == std::endian::big)
+      mask = inWord == 8 ? mask : ~(~std::uint64_t{0} >> (8 * inWord));
     key.words[w] &= mask;
   }
   return key;

@@ -358,6 +358,31 @@ INSTANTIATE_TEST_SUITE_P(Spellings, BulletinDescriptor,
                            return "Case" + std::to_string(p.index);
                          });
 
+// A name on the way to a descriptor that cannot be looked at stops the run:
+// taken for a file's name, standard output's would have replaced the log.
+TEST(BulletinDescriptor, NameThatCannotBeLookedAtStopsTheRun) {
+  for (const char* fault : {"2:EIO:facts-at:/dev/stdout", "1:EIO:facts-at:/proc/self/fd/"}) {
+    SCOPED_TRACE(fault);
+    Scratch bbs("descriptor-eio");
+    WriteFile(bbs / "users.dat", UserFile(kSmallTable));
+    WriteConfig(bbs.path(), "users.dat", "ansi.txt", "/dev/stdout");
+    WriteFile(bbs / "log.txt", "last night's lines\n");
+    const ino_t before = Inode(bbs / "log.txt");
+    const int log = ::open((bbs / "log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    Launch launch(ZELTO_FAULTY, bbs.path(), {std::string("ZELTO_FAULT_CALL=") + fault});
+    launch.output = Output::kDescriptor;
+    launch.outputFd = log;
+    Ending ending = Spawn(launch);
+    ::close(log);
+    EXPECT_TRUE(ending.Exited(162)) << ending.Describe();
+    EXPECT_EQ(Inode(bbs / "log.txt"), before);
+    const std::string kept = ReadFile(bbs / "log.txt");
+    EXPECT_EQ(kept.rfind("last night's lines\n", 0), 0u) << kept;
+    EXPECT_EQ(kept.find("Top 15"), std::string::npos) << kept;
+  }
+}
+
 // Other descriptors, named by path, as the run was given them or not.
 struct DescriptorCase {
   const char* name;

@@ -8,7 +8,8 @@
 // named CALL (as system_calls.def names it), or of any call without
 // ":CALL". With ":NAME" only the uses given the path NAME count, or a
 // handle opened at NAME: "2:EIO:read:ulqsort.dat" fails the second read of
-// the ranked uploads, "9:ENOENT:remove" the clean-up's first deletion.
+// the ranked uploads, "1:ENOENT:remove" the clean-up's first deletion in a
+// folder where no work file was left.
 // KIND is an error name of the system (error_names.cpp): the call gives it
 // instead of doing its work, as the system itself would report it (a failed
 // close has let the handle go all the same). KIND "short" makes a read or a
