@@ -92,7 +92,7 @@ Outcome FileWriter::Flush() {
 
 Outcome FileWriter::WriteOutBuffer() { return failed_ ? Outcome::Ok() : Flush(); }
 
-Outcome FileWriter::Put(const void* bytes, std::size_t length) {
+Outcome FileWriter::PutOtherwise(const void* bytes, std::size_t length) {
   if (!open_) return {kNotOpen, Op::kWrite, Cause::kSystem, system::kBadHandle};
   if (writeThrough_) return WriteOut(bytes, length);
   std::size_t buffered = buffered_.load(std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/errors.hpp"
 #include "platform/system.hpp"
@@ -39,7 +40,15 @@ class FileWriter {
   // Takes up the open `file`; what it is goes to `facts` when given.
   // `standardOutput` is never closed.
   Outcome Opened(system::Handle file, bool standardOutput, system::Facts* facts = nullptr);
-  Outcome Put(const void* bytes, std::size_t length);
+  // A record that fits is copied into the buffer here, where the stages
+  // call it for every record; anything else takes the long way.
+  Outcome Put(const void* bytes, std::size_t length) {
+    const std::size_t buffered = buffered_.load(std::memory_order_relaxed);
+    if (!open_ || writeThrough_ || length > buffer_.size() - buffered) return PutOtherwise(bytes, length);
+    std::memcpy(buffer_.data() + buffered, bytes, length);
+    buffered_.store(buffered + length, std::memory_order_release);
+    return Outcome::Ok();
+  }
   // Writes out what is buffered, unless a write failed already.
   Outcome WriteOutBuffer();
   // Closes the file, ignoring what the close says: the run has failed
@@ -62,6 +71,7 @@ class FileWriter {
   std::array<unsigned char, kBufferSize> buffer_{};
 
  private:
+  Outcome PutOtherwise(const void* bytes, std::size_t length);
   Outcome Flush();
   Outcome WriteBuffered();
   Outcome WriteOut(const void* bytes, std::size_t length);

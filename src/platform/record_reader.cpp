@@ -69,7 +69,7 @@ Outcome RecordReader::Fill(std::size_t wanted) {
   return Outcome::Ok();
 }
 
-Outcome RecordReader::ReadInBuffer(const unsigned char*& record) {
+Outcome RecordReader::ReadInBufferOtherwise(const unsigned char*& record) {
   if (!open_) return {kNotOpen, Op::kRead, Cause::kSystem, system::kBadHandle};
   if (end_ - begin_ < recordLength_)
     if (Outcome outcome = Fill(recordLength_)) return outcome;
@@ -86,7 +86,7 @@ Outcome RecordReader::Read(void* record) {
   return Outcome::Ok();
 }
 
-Outcome RecordReader::AtEnd(bool& atEnd) {
+Outcome RecordReader::AtEndOtherwise(bool& atEnd) {
   if (!open_) return {kNotOpen, Op::kEndOfFile, Cause::kSystem, system::kBadHandle};
   if (stream_) {
     if (end_ > begin_) {

@@ -31,7 +31,15 @@ class RecordReader {
   // The same read without the copy: `record` points at the record in the
   // buffer until the next operation on this file. For the user file, whose
   // 1567-byte records hold only a few bytes of interest.
-  Outcome ReadInBuffer(const unsigned char*& record);
+  Outcome ReadInBuffer(const unsigned char*& record) {
+    // A record already in the buffer, as nearly every one is: here, where
+    // the stages ask for every record.
+    if (!open_ || end_ - begin_ < recordLength_) return ReadInBufferOtherwise(record);
+    record = data() + begin_;
+    begin_ += recordLength_;
+    position_ += recordLength_;
+    return Outcome::Ok();
+  }
   // A read of a record whose bytes nobody looks at: the census.
   Outcome Skip() {
     const unsigned char* record = nullptr;
@@ -39,7 +47,11 @@ class RecordReader {
   }
   // True when the byte position has reached the file's size; a pipe is at
   // its end when nothing more can be read from it, its writers gone.
-  Outcome AtEnd(bool& atEnd);
+  Outcome AtEnd(bool& atEnd) {
+    if (!open_ || stream_ || position_ >= facts_.size) return AtEndOtherwise(atEnd);
+    atEnd = false;
+    return Outcome::Ok();
+  }
   Outcome Close();
 
   bool IsOpen() const { return open_; }
@@ -65,6 +77,8 @@ class RecordReader {
   unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
 
+  Outcome ReadInBufferOtherwise(const unsigned char*& record);
+  Outcome AtEndOtherwise(bool& atEnd);
   Outcome Fill(std::size_t wanted);
   // Closes the file, ignoring what the close says: the run has failed
   // already, or is over. Standard input is never closed.
