@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
   long long start = Now();
   pid_t child;
   int error = posix_spawnp(&child, argv[1], &actions, &attributes, argv + 1, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     fprintf(stderr, "stopwatch: cannot start %s\n", argv[1]);
     return 1;

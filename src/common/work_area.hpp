@@ -39,7 +39,9 @@ Tables& TakeWorkArea() {
 // theirs.
 template <typename Tables>
 Tables& HeldWorkArea() {
-  return *std::launder(reinterpret_cast<Tables*>(WorkArea()));
+  // The area is aligned for any table (TakeWorkArea): through void*, as
+  // the placement new made it.
+  return *std::launder(static_cast<Tables*>(static_cast<void*>(WorkArea())));
 }
 
 // The work file being written. The stages from the extractions to the totals
