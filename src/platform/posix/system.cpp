@@ -44,10 +44,9 @@ int ErrorOf(int result) { return result == 0 ? 0 : errno; }
 // which then refuses at once (ENXIO) instead of hanging the nightly run. A
 // regular file never blocks such an open but for a lease, which the
 // non-blocking open refuses with EWOULDBLOCK after asking its holder to let
-// go: then the run waits for it, as any program would. The descriptor
-// comes back blocking.
-// Opened without waiting for a FIFO's other end or a device; the flag,
-// which a plain file's reads and writes ignore, is left to the caller.
+// go: then the run waits for it, as any program would. OpenFile gives the
+// descriptor back blocking; OpenNonBlocking leaves that to its caller, as
+// the flag changes nothing for a plain file's reads and writes.
 int OpenNonBlocking(const char* path, int flags, mode_t mode, int& fd) {
   flags |= O_NOCTTY | O_CLOEXEC;
   fd = ::open(path, flags | O_NONBLOCK, mode);
