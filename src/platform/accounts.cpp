@@ -6,7 +6,8 @@ namespace zelto::platform::accounts {
 
 std::string_view NameOf(const system::PathChar* file, std::uint64_t number, char* name, std::size_t room) {
   system::Handle handle{};
-  if (file == nullptr || system::call::open(file, system::Access::kRead, handle) != 0) return {};
+  system::Facts facts;
+  if (file == nullptr || system::call::open(file, system::Access::kRead, handle, facts) != 0) return {};
   // Only the start of a line is looked at: "name:password:number:...".
   char line[256];
   std::size_t length = 0;

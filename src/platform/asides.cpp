@@ -149,9 +149,9 @@ bool MadeByZelto(const system::PathChar* path, const std::uint64_t* bulletinOwne
   // A run still writing one holds it locked to its end, whichever board it
   // is; the lock goes with the file's close.
   system::Handle file{};
-  if (system::call::open(path, system::Access::kRead, file) != 0) return false;
   system::Facts opened;
-  const bool same = system::call::facts(file, opened) == 0 && opened.identity == facts.identity;
+  if (system::call::open(path, system::Access::kRead, file, opened) != 0) return false;
+  const bool same = opened.identity == facts.identity;
   held = !same || system::call::lockFile(file) != 0;
   (void)system::call::close(file);
   return same;

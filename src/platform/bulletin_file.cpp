@@ -111,16 +111,14 @@ bool NamesDescriptor(const system::PathChar* path, int& number, int& error) {
 int CopyInto(system::Handle from, const system::Path& final, const system::Identity& bulletin, unsigned char* buffer,
              std::size_t size, Cause& cause) {
   system::Handle out{};
-  if (int error = system::call::open(final.text, system::Access::kRewrite, out)) return error;
   system::Facts facts;
-  int error = system::call::facts(out, facts);
-  if (error == 0 && (left_alone::Forbidden(facts, true) != Cause::kNone || !(facts.identity == bulletin))) {
-    cause =
-        left_alone::Forbidden(facts, true) != Cause::kNone ? left_alone::Forbidden(facts, true) : Cause::kChangedName;
+  if (int error = system::call::open(final.text, system::Access::kRewrite, out, facts)) return error;
+  if (Cause found = left_alone::Forbidden(facts, true); found != Cause::kNone || !(facts.identity == bulletin)) {
+    cause = found != Cause::kNone ? found : Cause::kChangedName;
     (void)system::call::close(out);
     return 0;
   }
-  if (error == 0) error = system::call::seek(from, 0);
+  int error = system::call::seek(from, 0);
   std::uint64_t length = 0;
   for (std::size_t got = 1; error == 0 && got > 0;) {
     error = system::call::read(from, buffer, size, got);
@@ -383,9 +381,11 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
 // A device or a FIFO, written as it is.
 Outcome BulletinFile::Stream(const system::Path& final) {
   system::Handle file{};
-  if (int error = system::call::open(final.text, system::Access::kRewrite, file))
+  system::Facts facts;
+  if (int error = system::call::open(final.text, system::Access::kRewrite, file, facts))
     return SystemFailure(error, Op::kCreate, final.text);
-  if (Cause cause = left_alone::ForbiddenOpen(file, true); cause != Cause::kNone) {
+  if (Cause cause = facts.kind == system::Kind::kRegular ? left_alone::Forbidden(facts, true) : Cause::kNone;
+      cause != Cause::kNone) {
     (void)system::call::close(file);
     return {kAccessDenied, Op::kCreate, cause};
   }
@@ -522,7 +522,8 @@ void PutBackWholeCopy(const char* path) {
         held)
       continue;
     system::Handle copy{};
-    if (system::call::open(whole.text, system::Access::kRead, copy) != 0) continue;
+    system::Facts opened;
+    if (system::call::open(whole.text, system::Access::kRead, copy, opened) != 0) continue;
     unsigned char buffer[4096];
     Cause cause = Cause::kNone;
     int error = 0;

@@ -18,7 +18,8 @@ constexpr int kMostLinks = 40;
 // read, the protection Linux has by default.
 int Level(const system::PathChar* setting) {
   system::Handle file{};
-  if (system::call::open(setting, system::Access::kRead, file) != 0) return 1;
+  system::Facts facts;
+  if (system::call::open(setting, system::Access::kRead, file, facts) != 0) return 1;
   char level = '1';
   std::size_t got = 0;
   const int error = system::call::read(file, &level, 1, got);

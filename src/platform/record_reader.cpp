@@ -30,15 +30,17 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   } else {
     system::Path native;
     if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kOpen);
-    if (int error = system::call::open(native.text, system::Access::kRecords, file_))
+    if (int error = system::call::open(native.text, system::Access::kRecords, file_, facts_))
       return SystemFailure(error, Op::kOpen, native.text);
   }
   open_ = true;
   begin_ = end_ = 0;
   position_ = 0;
-  if (int error = system::call::facts(file_, facts_)) {
-    CloseQuietly();
-    return SystemFailure(error, Op::kOpen);
+  if (standardInput_) {
+    if (int error = system::call::facts(file_, facts_)) {
+      CloseQuietly();
+      return SystemFailure(error, Op::kOpen);
+    }
   }
   stream_ = facts_.kind == system::Kind::kStream;
   // Standard input may have been read in part before the run; its records

@@ -12,18 +12,13 @@ Outcome TextFile::Open(const char* path) {
   if (open_) return {kAccessDenied, Op::kOpen, Cause::kAlreadyOpen};
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kOpen);
-  if (int error = system::call::open(native.text, system::Access::kRead, file_))
+  // What the file is, for LeaveAlone, as it was opened.
+  if (int error = system::call::open(native.text, system::Access::kRead, file_, facts_))
     return SystemFailure(error, Op::kOpen, native.text);
   open_ = true;
   path_ = path;
   begin_ = end_ = 0;
   ended_ = false;
-  // What the file is, for Protect.
-  if (int error = system::call::facts(file_, facts_)) {
-    open_ = false;
-    (void)system::call::close(file_);
-    return SystemFailure(error, Op::kOpen);
-  }
   return Outcome::Ok();
 }
 

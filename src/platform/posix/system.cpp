@@ -45,8 +45,7 @@ int ErrorOf(int result) { return result == 0 ? 0 : errno; }
 // regular file never blocks such an open but for a lease, which the
 // non-blocking open refuses with EWOULDBLOCK after asking its holder to let
 // go: then the run waits for it, as any program would. OpenFile gives the
-// descriptor back blocking; OpenNonBlocking leaves that to its caller, as
-// the flag changes nothing for a plain file's reads and writes.
+// descriptor back blocking but for a plain file (OpenLooked).
 int OpenNonBlocking(const char* path, int flags, mode_t mode, int& fd) {
   flags |= O_NOCTTY | O_CLOEXEC;
   fd = ::open(path, flags | O_NONBLOCK, mode);
@@ -54,17 +53,10 @@ int OpenNonBlocking(const char* path, int flags, mode_t mode, int& fd) {
   return fd < 0 ? errno : 0;
 }
 
+// A file made anew is a plain file, whose open never waits.
 int OpenFile(const char* path, int flags, mode_t mode, int& fd) {
-  flags |= O_NOCTTY | O_CLOEXEC;
-  // A file made anew is a plain file, whose open never waits.
-  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
-    fd = ::open(path, flags, mode);
-    return fd < 0 ? errno : 0;
-  }
-  if (int error = OpenNonBlocking(path, flags, mode, fd)) return error;
-  // The status flags are the open's own: the rest of `flags` is no status.
-  (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return 0;
+  fd = ::open(path, flags | O_NOCTTY | O_CLOEXEC, mode);
+  return fd < 0 ? errno : 0;
 }
 
 Kind KindOf(mode_t mode) {
@@ -95,34 +87,49 @@ void Describe(const struct stat& info, Facts& facts) {
                        (info.st_atim.tv_sec == kAsideMark.tv_sec && info.st_atim.tv_nsec == kAsideMark.tv_nsec));
 }
 
+// Opened non-blocking, then looked at: what the open found is the run's
+// facts of it, and only a file that is no plain file gets its blocking
+// reads and writes back (the flag changes nothing for a plain file's).
+int OpenLooked(const char* path, int flags, mode_t mode, int& fd, Facts& facts, bool* fifo = nullptr) {
+  if (int error = OpenNonBlocking(path, flags, mode, fd)) return error;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  Describe(info, facts);
+  if (fifo != nullptr) *fifo = S_ISFIFO(info.st_mode);
+  // The status flags are the open's own: the rest of `flags` is no status.
+  if (!S_ISREG(info.st_mode)) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return 0;
+}
+
 // A record file is opened for reading and writing, and a FIFO as its
 // reader alone: holding it for writing too would make the run its own
 // writer, waiting for itself for ever. Only Linux defines opening a FIFO
 // for both (it never waits for a writer then); elsewhere the FIFO is known
 // before the open.
-int OpenRecords(const char* path, Handle& file) {
+int OpenRecords(const char* path, Handle& file, Facts& facts) {
 #ifndef __linux__
   struct stat before {};
-  if (::stat(path, &before) == 0 && S_ISFIFO(before.st_mode)) return OpenFile(path, O_RDONLY, 0, file);
+  if (::stat(path, &before) == 0 && S_ISFIFO(before.st_mode)) return OpenLooked(path, O_RDONLY, 0, file, facts);
 #endif
-  if (int error = OpenNonBlocking(path, O_RDWR, 0, file)) return error;
-  struct stat info {};
-  const bool known = ::fstat(file, &info) == 0;
-  if (known && S_ISREG(info.st_mode)) return 0;
-  (void)::fcntl(file, F_SETFL, O_RDWR);
-  if (!known || !S_ISFIFO(info.st_mode)) return 0;
+  bool fifo = false;
+  if (int error = OpenLooked(path, O_RDWR, 0, file, facts, &fifo)) return error;
+  if (!fifo) return 0;
   int reader = -1;
-  int error = OpenFile(path, O_RDONLY, 0, reader);
+  int error = OpenLooked(path, O_RDONLY, 0, reader, facts);
   ::close(file);
   file = reader;
   return error;
 }
 
-int Open(const PathChar* path, Access access, Handle& file) {
+int Open(const PathChar* path, Access access, Handle& file, Facts& facts) {
   switch (access) {
-    case Access::kRead: return OpenFile(path, O_RDONLY, 0, file);
-    case Access::kRecords: return OpenRecords(path, file);
-    case Access::kRewrite: return OpenFile(path, O_WRONLY | O_CREAT, 0666, file);
+    case Access::kRead: return OpenLooked(path, O_RDONLY, 0, file, facts);
+    case Access::kRecords: return OpenRecords(path, file, facts);
+    case Access::kRewrite: return OpenLooked(path, O_WRONLY | O_CREAT, 0666, file, facts);
   }
   return EINVAL;
 }

@@ -59,7 +59,9 @@ int OpenRewrite(const PathChar* path, Handle& file) {
   return Opened(OpenWide(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL), file);
 }
 
-int Open(const PathChar* path, Access access, Handle& file) {
+int FactsOf(Handle file, Facts& facts);
+
+int OpenOnly(const PathChar* path, Access access, Handle& file) {
   switch (access) {
     case Access::kRead:
       return Opened(OpenWide(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN),
@@ -68,6 +70,15 @@ int Open(const PathChar* path, Access access, Handle& file) {
     case Access::kRewrite: return OpenRewrite(path, file);
   }
   return ERROR_INVALID_PARAMETER;
+}
+
+int Open(const PathChar* path, Access access, Handle& file, Facts& facts) {
+  if (int error = OpenOnly(path, access, file)) return error;
+  if (int error = FactsOf(file, facts)) {
+    ::CloseHandle(file);
+    return error;
+  }
+  return 0;
 }
 
 // A bulletin that replaces another looks as the old one did in a listing:
