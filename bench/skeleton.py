@@ -359,6 +359,17 @@ def translate(w, index, name, args, ret):
         s = 'syscall(SYS_fcntl, %s, %d, %d)' % (w.fd(a[0]), number(a[1]), arg)
         if number(a[1]) in (0, 1030):     # F_DUPFD, F_DUPFD_CLOEXEC
             check = 'fd'
+    elif name == 'poll':
+        # The run's one look at which descriptors are open: 0 up to the count,
+        # each with no events asked (strace shows only the first of them).
+        need(3)
+        count = number(a[1])
+        shown = [int(x) for x in re.findall(r'fd=(-?\d+)', a[0])]
+        if shown != list(range(len(shown))) or len(shown) > count or 'events=0' not in a[0] or \
+                re.search(r'events=[^0]', a[0]):
+            raise Unknown('poll of other descriptors or events: ' + a[0][:80])
+        s = '({static struct pollfd p[%d]; for (int i = 0; i < %d; ++i) p[i].fd = i; ' \
+            'syscall(SYS_poll, p, %d, %d);})' % (count, count, count, number(a[2]))
     elif name == 'flock':
         need(2)
         s = 'syscall(SYS_flock, %s, %d)' % (w.fd(a[0]), number(a[1]))
@@ -601,6 +612,7 @@ HEAD = r'''/* The exact system-call skeleton of one zelto run, written by
  * state than the traced run's). */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>

@@ -65,16 +65,12 @@ Cause ForbiddenOpen(system::Handle file, bool bulletin) {
   return Forbidden(facts, bulletin);
 }
 
-Cause ForbiddenName(const system::PathChar* path, bool* missing) {
-  if (missing != nullptr) *missing = false;
+Cause ForbiddenName(const system::PathChar* path) {
   for (system::Follow follow : {system::Follow::kNo, system::Follow::kYes}) {
     system::Facts facts;
     const int error = system::call::factsAt(path, follow, facts);
     // No name at all leads nowhere either.
-    if (follow == system::Follow::kNo && system::Missing(error)) {
-      if (missing != nullptr) *missing = true;
-      return Cause::kNone;
-    }
+    if (follow == system::Follow::kNo && system::Missing(error)) return Cause::kNone;
     if (error == 0)
       if (Cause cause = Forbidden(facts, false); cause != Cause::kNone) return cause;
     // A name that is no link leads to the file just looked at.

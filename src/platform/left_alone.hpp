@@ -33,7 +33,7 @@ Cause ForbiddenOpen(system::Handle file, bool bulletin);
 
 // The same for the file at `path`, as the name itself (a link is looked at,
 // not followed) and as the file it leads to; a name that does not exist is
-// not forbidden, and `*missing` (when given) says it did not.
-Cause ForbiddenName(const system::PathChar* path, bool* missing = nullptr);
+// not forbidden.
+Cause ForbiddenName(const system::PathChar* path);
 
 }  // namespace zelto::platform::left_alone

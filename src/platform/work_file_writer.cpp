@@ -9,17 +9,20 @@ Outcome WorkFileWriter::Create(const char* path, std::size_t recordLength) {
   recordLength_ = recordLength;
   system::Path native;
   if (!system::ToPath(path, native)) return SystemFailure(system::kNameTooLong, Op::kCreate);
-  bool missing = false;
-  if (Cause cause = left_alone::ForbiddenName(native.text, &missing); cause != Cause::kNone)
-    return {kAccessDenied, Op::kCreate, cause};
-  // Whatever has the name goes, a planted link included, and the work file
-  // is made anew where no link can lead the writes elsewhere; one that
-  // comes in between makes the new one fail, as one that the removal left.
-  int error = missing ? 0 : system::call::remove(native.text);
-  if (error != 0 && !system::Missing(error)) return SystemFailure(error, Op::kCreate, native.text);
+  // Made where nothing has the name; whatever has it goes, a planted link
+  // included, but for a file the run leaves alone, and the work file is made
+  // anew where no link can lead the writes elsewhere. One that comes in
+  // between makes the new one fail, as one that the removal left.
   system::Handle file{};
-  if ((error = system::call::createNew(native.text, nullptr, file)))
-    return SystemFailure(error, Op::kCreate, native.text);
+  int error = system::call::createNew(native.text, nullptr, file);
+  if (system::AlreadyExists(error)) {
+    if (Cause cause = left_alone::ForbiddenName(native.text); cause != Cause::kNone)
+      return {kAccessDenied, Op::kCreate, cause};
+    error = system::call::remove(native.text);
+    if (error != 0 && !system::Missing(error)) return SystemFailure(error, Op::kCreate, native.text);
+    error = system::call::createNew(native.text, nullptr, file);
+  }
+  if (error != 0) return SystemFailure(error, Op::kCreate, native.text);
   system::Facts facts;
   if (Outcome outcome = Opened(file, false, &facts)) return outcome;
   left_alone::NoteWorkFile(facts);

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
+#include <poll.h>
 #include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -448,29 +449,18 @@ int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* co
 sigset_t gHandled;  // every signal the run handles, written at every start
 Events gEvents;     // where they go, given at every start
 
-// Which descriptors from 3 up were open when the run started: from the
-// system's own list of them where it keeps one (Linux's, one listing),
-// else by a look at each.
-void NoteGiven() {
-  for (bool& given : gGiven) given = false;
-  if (DIR* folder = ::opendir("/proc/self/fd")) {
-    const int own = ::dirfd(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-      int fd = 0;
-      const char* c = entry->d_name;
-      for (; *c >= '0' && *c <= '9' && fd < kGivenDescriptors; ++c) fd = fd * 10 + (*c - '0');
-      if (*c == '\0' && c != entry->d_name && fd >= 3 && fd < kGivenDescriptors && fd != own) gGiven[fd] = true;
-    }
-    ::closedir(folder);
-    return;
-  }
-  for (int fd = 3; fd < kGivenDescriptors; ++fd) gGiven[fd] = ::fcntl(fd, F_GETFD) != -1;
-}
-
+// Which descriptors were open when the run started, in one look at them
+// all: poll marks each number that is no open file (POLLNVAL). A standard
+// stream it marks is asked once more, by a look that also knows a stream
+// opened only as a path.
 int StartProcess(bool (&streamOpen)[3]) {
-  NoteGiven();
+  pollfd all[kGivenDescriptors];
+  for (int fd = 0; fd < kGivenDescriptors; ++fd) all[fd] = {fd, 0, 0};
+  const bool polled = ::poll(all, kGivenDescriptors, 0) >= 0;
+  for (int fd = 0; fd < kGivenDescriptors; ++fd)
+    gGiven[fd] = polled ? (all[fd].revents & POLLNVAL) == 0 : ::fcntl(fd, F_GETFD) != -1;
   for (int fd = 0; fd < 3; ++fd) {
-    streamOpen[fd] = ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+    streamOpen[fd] = gGiven[fd] || ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
     gGiven[fd] = streamOpen[fd];
     if (streamOpen[fd]) continue;
     // Occupy the number; a later open must never land on it.
