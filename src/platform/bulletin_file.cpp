@@ -26,28 +26,49 @@ std::size_t Length(const system::PathChar* text) {
   return length;
 }
 
+bool SamePath(const system::Path& one, const system::Path& other) {
+  std::size_t at = 0;
+  while (one.text[at] != 0 && one.text[at] == other.text[at]) ++at;
+  return one.text[at] == other.text[at];
+}
+
+// What the first look at a bulletin's name found, where it is (a link is
+// looked at, not followed): a name that is no link, or none at all, needs
+// no second look.
+struct FirstLook {
+  bool made = false;
+  int error = 0;
+  system::Facts facts{};
+};
+
 // Whether `path` names a descriptor of the run's own however it is spelt
 // ("/dev/fd//1", "//dev/stdout", "/proc/thread-self/fd/1"): a name of
 // digits in one of the system's folders of descriptors, reached through
 // any links on the way. `number` is the descriptor.
 // A folder of descriptors that cannot be looked at (but for one the system
 // does not have) leaves the question open: `error` says why, and the run
-// stops rather than take a descriptor's name for a file's.
-bool NamesDescriptor(const system::PathChar* path, int& number, int& error) {
+// stops rather than take a descriptor's name for a file's. The folders are
+// looked at only for a name of digits.
+bool NamesDescriptor(const system::PathChar* path, int& number, int& error, FirstLook& first) {
   error = 0;
   if (system::kDescriptorFolderCount == 0) return false;
   system::Identity folders[4];
   std::size_t known = 0;
-  for (std::size_t i = 0; i < system::kDescriptorFolderCount && known < 4; ++i) {
-    system::Facts facts;
-    const int looked = system::call::factsAt(system::kDescriptorFolders[i], system::Follow::kYes, facts);
-    if (looked == 0) {
-      folders[known++] = facts.identity;
-    } else if (!system::Missing(looked)) {
-      error = looked;
-      return false;
+  bool looked = false;
+  auto lookAtFolders = [&]() {
+    looked = true;
+    for (std::size_t i = 0; i < system::kDescriptorFolderCount && known < 4; ++i) {
+      system::Facts facts;
+      const int found = system::call::factsAt(system::kDescriptorFolders[i], system::Follow::kYes, facts);
+      if (found == 0) {
+        folders[known++] = facts.identity;
+      } else if (!system::Missing(found)) {
+        error = found;
+        return false;
+      }
     }
-  }
+    return true;
+  };
   system::Path name;
   const std::size_t length = Length(path);
   if (length >= system::kPathMax) return false;
@@ -65,16 +86,17 @@ bool NamesDescriptor(const system::PathChar* path, int& number, int& error) {
       value = value * 10 + static_cast<int>(*c - '0');
     }
     if (digits > 0 && digits <= 4 && folder > 0) {
+      if (!looked && !lookAtFolders()) return false;
       system::Path parent;
       std::memcpy(parent.text, name.text, folder * sizeof(system::PathChar));
       parent.text[folder] = 0;
       system::Facts facts;
-      const int looked = system::call::factsAt(parent.text, system::Follow::kYes, facts);
-      if (looked != 0 && !system::Missing(looked)) {
-        error = looked;
+      const int found = system::call::factsAt(parent.text, system::Follow::kYes, facts);
+      if (found != 0 && !system::Missing(found)) {
+        error = found;
         return false;
       }
-      if (looked == 0)
+      if (found == 0)
         for (std::size_t i = 0; i < known; ++i)
           if (facts.identity == folders[i]) {
             number = value;
@@ -84,9 +106,10 @@ bool NamesDescriptor(const system::PathChar* path, int& number, int& error) {
     // Every name on the way is looked at; one that cannot be leaves the
     // question open, as a folder of descriptors does.
     system::Facts facts;
-    const int looked = system::call::factsAt(name.text, system::Follow::kNo, facts);
-    if (looked != 0) {
-      if (!system::Missing(looked)) error = looked;
+    const int found = system::call::factsAt(name.text, system::Follow::kNo, facts);
+    if (hops == 0) first = {true, found, facts};
+    if (found != 0) {
+      if (!system::Missing(found)) error = found;
       return false;
     }
     if (!facts.link) return false;
@@ -188,7 +211,8 @@ Outcome Decide(const char* path, Decision& decision) {
   system::Path wanted;
   if (!system::ToPath(path, wanted)) return SystemFailure(system::kNameTooLong, Op::kCreate);
   int looked = 0;
-  if (int number = 0; NamesDescriptor(wanted.text, number, looked)) {
+  FirstLook first;
+  if (int number = 0; NamesDescriptor(wanted.text, number, looked, first)) {
     system::Handle descriptor{};
     if (!system::GivenHandle(number, descriptor) && !(number < 3 && process::StandardStreamOpen(number)))
       return {kNotOpen, Op::kCreate, number < 3 ? Cause::kStreamClosed : Cause::kNotGiven};
@@ -199,9 +223,18 @@ Outcome Decide(const char* path, Decision& decision) {
   }
   if (looked != 0) return SystemFailure(looked, Op::kCreate, wanted.text);
   system::Path& final = decision.final;
-  if (int error = kernel::FinalName(wanted.text, final)) return SystemFailure(error, Op::kCreate, wanted.text);
   system::Facts& old = decision.old;
-  int error = system::call::factsAt(final.text, system::Follow::kYes, old);
+  int error = 0;
+  if (first.made && (first.error != 0 || !first.facts.link)) {
+    // The name itself is the bulletin's, or there is none yet.
+    final = wanted;
+    old = first.facts;
+    error = first.error;
+  } else if ((error = kernel::FinalName(wanted.text, final, &looked, &old))) {
+    return SystemFailure(error, Op::kCreate, wanted.text);
+  } else {
+    error = looked;
+  }
   const bool exists = error == 0;
   if (!exists && !system::Missing(error)) return SystemFailure(error, Op::kCreate, final.text);
   decision.way = BulletinWay::kNew;
@@ -507,15 +540,18 @@ Outcome BulletinFile::CopyIn(asides::Aside& entry) {
 void PutBackWholeCopy(const char* path) {
   system::Path wanted;
   system::Path final;
-  if (path[0] == '\0' || !system::ToPath(path, wanted) || kernel::FinalName(wanted.text, final) != 0) return;
+  int looked = 0;
   system::Facts bulletin;
-  if (system::call::factsAt(final.text, system::Follow::kYes, bulletin) != 0 ||
-      bulletin.kind != system::Kind::kRegular || left_alone::Forbidden(bulletin, true) != Cause::kNone)
+  if (path[0] == '\0' || !system::ToPath(path, wanted) || kernel::FinalName(wanted.text, final, &looked, &bulletin) != 0)
+    return;
+  if (looked != 0 || bulletin.kind != system::Kind::kRegular || left_alone::Forbidden(bulletin, true) != Cause::kNone)
     return;
   system::Path beside;
   (void)asides::FolderOf(final, beside);
   const system::Path board = {{'.', 0}};
   for (const system::Path* folder : {static_cast<const system::Path*>(&beside), &board}) {
+    // The bulletin's folder is the board's: one look is enough.
+    if (folder == &board && SamePath(beside, board)) break;
     system::Path whole;
     bool held = true;
     if (!asides::WholeCopyName(final, *folder, whole) || !asides::MadeByZelto(whole.text, &bulletin.owner, held) ||

@@ -62,14 +62,19 @@ bool Protects(const system::PathChar* path, const system::Facts& file, Setting s
   return Level(name) >= needed;
 }
 
-int FinalName(const system::PathChar* path, system::Path& name) {
+int FinalName(const system::PathChar* path, system::Path& name, int* lookError, system::Facts* looked) {
   std::size_t length = 0;
   while (path[length] != 0) ++length;
   if (length >= system::kPathMax) return system::kNameTooLong;
   std::memcpy(name.text, path, (length + 1) * sizeof(system::PathChar));
   for (int hops = 0;; ++hops) {
     system::Facts facts;
-    if (system::call::factsAt(name.text, system::Follow::kNo, facts) != 0 || !facts.link) return 0;
+    const int found = system::call::factsAt(name.text, system::Follow::kNo, facts);
+    if (found != 0 || !facts.link) {
+      if (lookError != nullptr) *lookError = found;
+      if (looked != nullptr) *looked = facts;
+      return 0;
+    }
     if (hops == kMostLinks) return system::kLinkLoop;
     // A link another account planted in a folder that others may write is
     // not followed for this run, as the kernel would not follow it.

@@ -21,8 +21,11 @@ bool Protects(const system::PathChar* path, const system::Facts& file, Setting s
 // links at the last component followed, as the kernel would follow them for
 // this run, so that a bulletin kept as a link to a file elsewhere is
 // replaced where that file lives and the link stays. The name need not
-// exist. Gives 0 or the system's error code.
-int FinalName(const system::PathChar* path, system::Path& name);
+// exist. Gives 0 or the system's error code. `lookError` and `looked`, when
+// given, are what the last look found at the final name: 0 and the facts of
+// the file it names (no link), or the error that says it is not there.
+int FinalName(const system::PathChar* path, system::Path& name, int* lookError = nullptr,
+              system::Facts* looked = nullptr);
 
 // Whether the run may write the regular file at `path`, its facts `file`,
 // as the kernel would decide the write: its protections, then the system's
