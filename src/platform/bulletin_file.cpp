@@ -170,8 +170,11 @@ int SyncFolderOf(const system::Path& path) {
 }
 
 // The bulletin is in place already when its folder cannot be put on disk:
-// the words say so, at the location of the bulletin's close.
+// the words say so, at the location of the bulletin's close. The board's
+// own folder changes once more after the bulletins, when the clean-up
+// removes the work files, and is put on disk after that, once.
 Outcome FolderOnDisk(const system::Path& final) {
+  if (system::FolderLength(final.text) == 0) return Outcome::Ok();
   const int error = SyncFolderOf(final);
   if (error == 0) return Outcome::Ok();
   Outcome outcome = SystemFailure(error, Op::kClose, final.text);
@@ -395,6 +398,7 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
     Discard();
     return outcome;
   }
+  asideMode_ = made.mode;
   if (old == nullptr || inPlace_) return Outcome::Ok();
   // Who may read the bulletin: its owner and group where the run may give
   // them, else its group alone; its mode; its ACL and other attributes, and
@@ -407,6 +411,7 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
     Discard();
     return SystemFailure(unknown, Op::kCreate, final.text);
   }
+  asideMode_ = made.mode;
   inPlace_ = attributes != 0 || !system::SameReaders(made.readers, old->readers);
   return Outcome::Ok();
 }
@@ -475,7 +480,7 @@ Outcome BulletinFile::Close() {
 Outcome BulletinFile::RenameIn(asides::Aside& entry) {
   // An aside that keeps its mark would change who may read the bulletin,
   // which is copied into instead; a first night's has nothing to copy into.
-  if (const int unmarked = system::call::unmarkAside(file_)) {
+  if (const int unmarked = system::call::unmarkAside(file_, asideMode_)) {
     system::Facts old;
     if (system::call::factsAt(entry.final.text, system::Follow::kYes, old) != 0)
       return SystemFailure(unmarked, Op::kClose, entry.final.text);

@@ -39,6 +39,7 @@ class BulletinFile : private FileWriter {
   bool inPlace_ = false;         // copied into the bulletin rather than renamed over it
   bool closedAlready_ = false;   // the copy-in let go of the file written aside
   system::Identity bulletin_{};  // the bulletin it is copied into
+  unsigned asideMode_ = 0;       // the mode the file written aside has, its mark among it
 };
 
 // The ways a bulletin goes (zelto(1), FILES): through standard output or

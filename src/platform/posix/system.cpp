@@ -141,18 +141,27 @@ int CreateNew(const PathChar* path, const Readers* like, Handle& file) {
   return OpenFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, like != nullptr ? 0600 : 0666, file);
 }
 
-// The aside's lock and mark, and on Linux its reads, the run's own, that
-// leave its last access time as it is.
-int HoldAndMark(int fd) {
+// The aside is opened for reads, the run's own, that leave its last access
+// time as it is (Linux; a new file is the run's, which O_NOATIME asks).
+#ifdef O_NOATIME
+constexpr int kNoAccessTime = O_NOATIME;
+#else
+constexpr int kNoAccessTime = 0;
+#endif
+
+// The aside's lock and mark. One that will take another's place gets that
+// one's mode next, so its own needs no look: readable by its owner alone.
+int HoldAndMark(int fd, const Readers* like) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || ::fchmod(fd, (info.st_mode & 07777) | S_ISVTX) != 0) return errno;
+  mode_t mode = 0600;
+  if (like == nullptr) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    mode = info.st_mode & 07777;
+  }
+  if (::fchmod(fd, mode | S_ISVTX) != 0) return errno;
   const timespec times[2] = {kAsideMark, {0, UTIME_OMIT}};
   if (::futimens(fd, times) != 0) return errno;
-#ifdef O_NOATIME
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) (void)::fcntl(fd, F_SETFL, status | O_NOATIME);
-#endif
   return 0;
 }
 
@@ -170,7 +179,7 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
     std::memcpy(folder, path, length);
     folder[length] = '\0';
   }
-  const int unnamed = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY, mode);
+  const int unnamed = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY | kNoAccessTime, mode);
   if (unnamed >= 0) {
     char self[40] = "/proc/self/fd/";
     char* end = self + std::strlen(self);
@@ -179,7 +188,7 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
     for (int rest = unnamed; rest > 0 || count == 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
     while (count > 0) *end++ = digits[--count];
     *end = '\0';
-    int error = HoldAndMark(unnamed);
+    int error = HoldAndMark(unnamed, like);
     if (error == 0 && ::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
       file = unnamed;
       return 0;
@@ -192,8 +201,8 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
     return errno;
   }
 #endif
-  if (int error = OpenFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode, file)) return error;
-  if (int error = HoldAndMark(file)) {
+  if (int error = OpenFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kNoAccessTime, mode, file)) return error;
+  if (int error = HoldAndMark(file, like)) {
     ::close(file);
     (void)::unlink(path);
     return error;
@@ -203,10 +212,8 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
 
 // The bulletin it is about to become keeps no sign of an aside in its mode;
 // its last access time still marks it until it has the bulletin's name.
-int UnmarkAside(Handle file) {
-  struct stat info {};
-  if (::fstat(file, &info) != 0) return errno;
-  if ((info.st_mode & S_ISVTX) != 0 && ::fchmod(file, info.st_mode & 06777) != 0) return errno;
+int UnmarkAside(Handle file, unsigned mode) {
+  if ((mode & S_ISVTX) != 0 && ::fchmod(file, static_cast<mode_t>(mode & 06777)) != 0) return errno;
   return 0;
 }
 
@@ -304,12 +311,9 @@ int SetOwner(Handle file, const Readers& old) { return ErrorOf(::fchown(file, ol
 
 int SetGroup(Handle file, const Readers& old) { return ErrorOf(::fchown(file, static_cast<uid_t>(-1), old.group)); }
 
-// A file written aside keeps its mark (the sticky bit) until it is in place.
-int SetMode(Handle file, const Readers& old) {
-  struct stat info {};
-  if (::fstat(file, &info) != 0) return errno;
-  return ErrorOf(::fchmod(file, old.mode | (info.st_mode & S_ISVTX)));
-}
+// A file written aside (the one file given a mode) keeps its mark, the
+// sticky bit, until it is in place.
+int SetMode(Handle file, const Readers& old) { return ErrorOf(::fchmod(file, old.mode | S_ISVTX)); }
 
 // The extended attributes of the file at `old`, its ACL among them
 // (system.posix_acl_access), each set on the new file unless it has the

@@ -115,7 +115,7 @@ int CreateAside(const PathChar* path, const Readers* like, Handle& file) {
 }
 
 // The bulletin it has become is read now, as far as its listing shows.
-int UnmarkAside(Handle file) {
+int UnmarkAside(Handle file, unsigned) {
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
   return ::SetFileTime(file, nullptr, &now, nullptr) ? 0 : LastError();
