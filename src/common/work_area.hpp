@@ -14,12 +14,14 @@
 
 namespace zelto {
 
-// As large as the user file's pieces: 167 records a read.
-inline constexpr std::size_t kWorkAreaSize = std::size_t{256} * 1024;
+// As large as the user file's pieces: 334 records a read, a board of 1024
+// users in four.
+inline constexpr std::size_t kWorkAreaSize = std::size_t{512} * 1024;
 
-// The buffer a work file is read through, as large as the work files of
-// 1024 users fill at least once.
-inline constexpr std::size_t kWorkFilePiece = 41984;
+// The buffer a work file is read through: larger than any work file of
+// 1024 users (totalq.dat's 54,272 bytes), so that one read takes it whole
+// and finds its end.
+inline constexpr std::size_t kWorkFilePiece = std::size_t{56} * 1024;
 
 // The area, whole, to read the user file through.
 unsigned char* WorkArea();

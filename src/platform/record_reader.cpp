@@ -35,6 +35,7 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
   }
   open_ = true;
   begin_ = end_ = 0;
+  endFound_ = false;
   position_ = 0;
   if (standardInput_) {
     if (int error = system::call::facts(file_, facts_)) {
@@ -62,8 +63,9 @@ Outcome RecordReader::Fill(std::size_t wanted) {
   }
   while (end_ < wanted) {
     std::size_t got = 0;
-    if (int error = system::call::read(file_, data() + end_, capacity() - end_, got))
-      return SystemFailure(error, Op::kRead);
+    const std::size_t asked = capacity() - end_;
+    if (int error = system::call::read(file_, data() + end_, asked, got)) return SystemFailure(error, Op::kRead);
+    endFound_ = got < asked;
     if (got == 0) break;
     end_ += got;
   }
@@ -101,7 +103,13 @@ Outcome RecordReader::AtEndOtherwise(bool& atEnd) {
     return Outcome::Ok();
   }
   if (position_ >= facts_.size) {
-    // Only a file that grew since the last look can have more; ask again.
+    // Where the last read found the end of the file and all it read is
+    // taken, the file is at its end. Otherwise only a file that grew since
+    // the last look can have more; ask again.
+    if (endFound_ && begin_ == end_) {
+      atEnd = true;
+      return Outcome::Ok();
+    }
     if (int error = system::call::facts(file_, facts_)) return SystemFailure(error, Op::kEndOfFile);
   }
   atEnd = position_ >= facts_.size;

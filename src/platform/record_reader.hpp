@@ -97,6 +97,9 @@ class RecordReader {
   std::uint64_t position_ = 0;
   std::size_t begin_ = 0;  // the unread bytes are [begin_, end_)
   std::size_t end_ = 0;
+  // The last read gave fewer bytes than it asked for: the file ended there
+  // when it was read.
+  bool endFound_ = false;
   unsigned char* external_ = nullptr;
   std::size_t externalSize_ = 0;
   std::array<unsigned char, kBufferSize> buffer_{};
