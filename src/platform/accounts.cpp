@@ -2,7 +2,29 @@
 
 #include <cstring>
 
+#include "platform/run_state.hpp"
+
 namespace zelto::platform::accounts {
+namespace {
+
+struct Known {
+  bool asked = false;
+  int error = 0;
+  system::Account account{};
+};
+PerRun<Known> gRunAccount;
+
+}  // namespace
+
+int RunAccount(system::Account& account) {
+  Known& known = *gRunAccount;
+  if (!known.asked) {
+    known.error = system::call::account(known.account);
+    known.asked = known.error == 0;
+  }
+  account = known.account;
+  return known.error;
+}
 
 std::string_view NameOf(const system::PathChar* file, std::uint64_t number, char* name, std::size_t room) {
   system::Handle handle{};

@@ -16,4 +16,8 @@ namespace zelto::platform::accounts {
 // Empty when the file has no such number, or cannot be read.
 std::string_view NameOf(const system::PathChar* file, std::uint64_t number, char* name, std::size_t room);
 
+// The account the run is (system::call::account), asked once a run: it
+// never changes while the run goes on.
+int RunAccount(system::Account& account);
+
 }  // namespace zelto::platform::accounts

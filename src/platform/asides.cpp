@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/accounts.hpp"
 #include "platform/decimal.hpp"
 #include "platform/left_alone.hpp"
 #include "platform/run_state.hpp"
@@ -115,15 +116,32 @@ std::size_t FolderOf(const system::Path& path, system::Path& folder) {
   return length;
 }
 
+namespace {
+
+struct Process {
+  bool asked = false;
+  std::uint64_t number = 0;
+};
+PerRun<Process> gProcess;
+
+// The run's process number, asked once a run.
+std::uint64_t ProcessNumber() {
+  if (!gProcess->asked) {
+    (void)system::call::processNumber(gProcess->number);
+    gProcess->asked = true;
+  }
+  return gProcess->number;
+}
+
+}  // namespace
+
 // ".zelto-PID-N": hidden from file lists, and telling whose it is should a
 // run be killed outright and leave it.
 bool AsideName(const system::Path& final, const system::Path& folder, unsigned attempt, system::Path& name) {
   system::PathChar suffix[48];
   system::PathChar* out = suffix;
   for (const char* c = ".zelto-"; *c != '\0'; ++c) *out++ = static_cast<system::PathChar>(*c);
-  std::uint64_t process = 0;
-  (void)system::call::processNumber(process);
-  out = PutDecimal(out, process);
+  out = PutDecimal(out, ProcessNumber());
   *out++ = '-';
   out = PutDecimal(out, attempt);
   return Compose(final, folder, suffix, static_cast<std::size_t>(out - suffix), name);
@@ -142,7 +160,7 @@ bool MadeByZelto(const system::PathChar* path, const std::uint64_t* bulletinOwne
       facts.links != 1 || !facts.markedAside)
     return false;
   system::Account account;
-  if (system::call::account(account) != 0) return false;
+  if (accounts::RunAccount(account) != 0) return false;
   const bool bulletins = bulletinOwner != nullptr && account.number == 0 && facts.owner == *bulletinOwner;
   if (facts.owner != account.number && !bulletins) return false;
   if (left_alone::Forbidden(facts, false) != Cause::kNone) return false;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "platform/accounts.hpp"
 #include "platform/asides.hpp"
 #include "platform/deferred_signals.hpp"
 #include "platform/kernel_protections.hpp"
@@ -352,7 +353,7 @@ Outcome WayOfBulletin(const char* path, const char* const* workFiles, std::size_
   // owner itself, may give it.
   if (system::RenameRefused(system::call::mayRemove(decision.final.text))) way = BulletinWay::kCopiedInto;
   system::Account account;
-  if (system::kOwnersAndModes && system::call::account(account) == 0 && account.number != 0 &&
+  if (system::kOwnersAndModes && accounts::RunAccount(account) == 0 && account.number != 0 &&
       account.number != decision.old.owner)
     way = BulletinWay::kCopiedInto;
   return Outcome::Ok();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/accounts.hpp"
+
 namespace zelto::platform::kernel {
 namespace {
 
@@ -32,7 +34,7 @@ int Level(const system::PathChar* setting) {
 // file's folder say it before the setting need be read.
 int LevelNeeded(const system::PathChar* path, const system::Facts& file) {
   system::Account account;
-  if (system::call::account(account) != 0 || file.owner == account.number) return 0;
+  if (accounts::RunAccount(account) != 0 || file.owner == account.number) return 0;
   system::Path folder;
   const std::size_t length = system::FolderLength(path);
   if (length == 0) {

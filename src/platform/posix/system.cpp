@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #endif
 
@@ -438,6 +439,33 @@ int Pause(unsigned milliseconds) {
   return 0;
 }
 
+#ifdef __linux__
+// Linux's own listing, read straight into a buffer of the run's: the C
+// library's would first look at the folder and take memory for it.
+int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
+  const int folder = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+  if (folder < 0) return errno;
+  alignas(8) unsigned char entries[32768];
+  int error = 0;
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+    if (got <= 0) {
+      if (got < 0) error = errno;
+      break;
+    }
+    // Each entry: inode (8 bytes), offset (8), its length (2), type (1), name.
+    for (long at = 0; at < got;) {
+      unsigned short length = 0;
+      std::memcpy(&length, entries + at + 16, sizeof length);
+      if (length == 0) break;
+      each(reinterpret_cast<const char*>(entries + at + 19), context);
+      at += length;
+    }
+  }
+  ::close(folder);
+  return error;
+}
+#else
 int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
   DIR* folder = ::opendir(path);
   if (folder == nullptr) return errno;
@@ -447,6 +475,7 @@ int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* co
   ::closedir(folder);
   return error;
 }
+#endif
 
 // The process: its start, its signals and its end.
 
