@@ -10,8 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
-#include <poll.h>
 #include <iterator>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
