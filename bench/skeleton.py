@@ -55,6 +55,7 @@ import argparse
 import errno
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -182,6 +183,24 @@ def result(ret):
     return int(ret.split()[0], 0), 0
 
 
+def is_static(program):
+    """Whether the ELF program has no dynamic loader (no PT_INTERP)."""
+    with open(program, 'rb') as f:
+        head = f.read(64)
+        if head[:4] != b'\x7fELF' or head[4] != 2:
+            return False
+        little = head[5] == 1
+        order = '<' if little else '>'
+        phoff, = struct.unpack(order + 'Q', head[32:40])
+        phentsize, phnum = struct.unpack(order + 'HH', head[54:58])
+        for k in range(phnum):
+            f.seek(phoff + k * phentsize)
+            kind, = struct.unpack(order + 'I', f.read(4))
+            if kind == 3:  # PT_INTERP
+                return False
+    return True
+
+
 def read_trace(path, program):
     """The calls from the first one the program's own code makes: a list of
     (name, args, ret) for the run, and the count of calls before it."""
@@ -218,6 +237,11 @@ def read_trace(path, program):
         return symbol.startswith('main+') or symbol.startswith('_GLOBAL__sub_I_')
 
     start = next((i for i, c in enumerate(calls) if any(is_own(f) for f in c[3])), None)
+    if start is None and is_static(own):
+        # A static program's stacks are not unwound past the C library's
+        # call; its start-up ends with the one mprotect that makes its
+        # relocated data read-only, before main.
+        start = next((i + 1 for i, c in enumerate(calls) if c[0] == 'mprotect'), None)
     if start is None:
         raise Unknown('no call with %s main on its stack: is it stripped, or is strace '
                       'without stack traces (-k)?' % own)
