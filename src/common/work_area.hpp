@@ -14,13 +14,15 @@
 
 namespace zelto {
 
-// As large as the user file's pieces: 334 records a read, a board of 1024
-// users in four.
-inline constexpr std::size_t kWorkAreaSize = std::size_t{512} * 1024;
+// As large as the user file's pieces: 177 records a read, the largest board
+// (1,024 users, 1,026 records) in six. Every page of it a run touches is one
+// the system must find and clear first, which costs more than the reads a
+// larger piece would save.
+inline constexpr std::size_t kWorkAreaSize = std::size_t{272} * 1024;
 
-// The buffer a work file is read through: larger than any work file of
-// 1024 users (totalq.dat's 54,272 bytes), so that one read takes it whole
-// and finds its end.
+// The buffer a work file is read through: larger than any work file of 1024
+// users (totalq.dat's 54,272 bytes), so that one read takes it whole and
+// finds its end. The totals' three fill the area.
 inline constexpr std::size_t kWorkFilePiece = std::size_t{56} * 1024;
 
 // The area, whole, to read the user file through.

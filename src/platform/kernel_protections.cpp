@@ -95,7 +95,7 @@ int FinalName(const system::PathChar* path, system::Path& name, int* lookError, 
 int MayWrite(const system::PathChar* path, const system::Facts& file, bool& mayReplace) {
   mayReplace = true;
   if (Protects(path, file, Setting::kFiles)) return system::kAccessRefused;
-  return system::call::mayWrite(path, mayReplace);
+  return system::call::mayWrite(path, file.kind == system::Kind::kFolder, mayReplace);
 }
 
 }  // namespace zelto::platform::kernel

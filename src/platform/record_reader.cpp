@@ -63,7 +63,8 @@ Outcome RecordReader::Fill(std::size_t wanted) {
   }
   while (end_ < wanted) {
     std::size_t got = 0;
-    const std::size_t asked = capacity() - end_;
+    // In whole records, so that a piece taken whole leaves nothing to move.
+    const std::size_t asked = capacity() - capacity() % recordLength_ - end_;
     if (int error = system::call::read(file_, data() + end_, asked, got)) return SystemFailure(error, Op::kRead);
     endFound_ = got < asked;
     if (got == 0) break;

@@ -354,14 +354,14 @@ const Row kRows[] = {
     {"KeyboardBreakBeforeThePlainBulletinIsClosed", [](Setting& s) { return SignalAtBulletinClose(s, "SIGINT", true); },
      255, "", nullptr},
     // A break leaves every record written before it on disk, whole: with
-    // 2000 users the user file is read in six pieces a pass, so its 16th
+    // 2000 users the user file is read in twelve pieces a pass, so its 30th
     // read comes in the middle of the third pass, the calls', with
     // part of "call.dat" still in its buffer.
     {"KeyboardBreakInsideTheCallExtraction",
      [](Setting& s) {
        WriteFile(s.folder / "users.dat", RandomUserFile(2000, "realistic", 9));
        s.launch.program = ZELTO_FAULTY;
-       s.launch.environment.push_back("ZELTO_FAULT_CALL=16:SIGINT:read:users.dat");
+       s.launch.environment.push_back("ZELTO_FAULT_CALL=30:SIGINT:read:users.dat");
        return "";
      },
      255, "",

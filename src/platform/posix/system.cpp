@@ -253,10 +253,9 @@ int FactsAt(const PathChar* path, Follow follow, Facts& facts) {
 // Whoever the run is (root included), as its permissions decide a write.
 // The folder's own permission decides a replacement, when it is tried.
 // A folder is never opened for writing, whatever its permissions say.
-int MayWrite(const PathChar* path, bool& mayReplace) {
+int MayWrite(const PathChar* path, bool folder, bool& mayReplace) {
   mayReplace = true;
-  struct stat file {};
-  if (::stat(path, &file) == 0 && S_ISDIR(file.st_mode)) return EISDIR;
+  if (folder) return EISDIR;
   return ErrorOf(::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS));
 }
 
@@ -369,16 +368,7 @@ constexpr const char* kLockPlaces[] = {"/run/lock", "/var/lock", "/tmp"};
 // link, a bind mount) meets the same lock, and two folders are two locks
 // whatever files they share; nothing appears among the BBS's files. The
 // file stays when the run ends: the lock goes with the descriptor.
-bool LockName(const Identity& folder, char (&name)[96]) {
-  const char* place = nullptr;
-  for (const char* candidate : kLockPlaces) {
-    struct stat info {};
-    if (::stat(candidate, &info) == 0 && S_ISDIR(info.st_mode)) {
-      place = candidate;
-      break;
-    }
-  }
-  if (place == nullptr) return false;
+void LockName(const char* place, const Identity& folder, char (&name)[96]) {
   char* out = name;
   for (const char* c = place; *c != '\0'; ++c) *out++ = *c;
   for (const char* c = "/zelto-"; *c != '\0'; ++c) *out++ = *c;
@@ -389,25 +379,36 @@ bool LockName(const Identity& folder, char (&name)[96]) {
   *out++ = '-';
   hex(static_cast<std::uint64_t>(folder.inode));
   *out = '\0';
-  return true;
+}
+
+bool IsFolder(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Opened for reading alone, whichever account made it, and never made
 // where a file of that name is already (which an account's folder that
 // others may write would refuse to another account's run); one that is
-// not a plain file is no lock.
+// not a plain file is no lock. The lock file is in the first of the places
+// that is a folder: the open itself says so when it finds or makes the file.
 int LockFolder(const Identity& folder, bool make, Handle& lock) {
-  char name[96];
-  if (!LockName(folder, name)) return ENOENT;
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::open(name, kFlags);
-  if (fd < 0 && errno == ENOENT && make) {
-    fd = ::open(name, kFlags | O_CREAT | O_EXCL, 0644);
-    // Every account's run must be able to open it, whatever the umask.
-    if (fd >= 0) (void)::fchmod(fd, 0644);
-    if (fd < 0 && errno == EEXIST) fd = ::open(name, kFlags);
+  int fd = -1;
+  for (const char* place : kLockPlaces) {
+    char name[96];
+    LockName(place, folder, name);
+    fd = ::open(name, kFlags);
+    if (fd < 0 && errno == ENOENT && make) {
+      fd = ::open(name, kFlags | O_CREAT | O_EXCL, 0644);
+      // Every account's run must be able to open it, whatever the umask.
+      if (fd >= 0) (void)::fchmod(fd, 0644);
+      if (fd < 0 && errno == EEXIST) fd = ::open(name, kFlags);
+    }
+    if (fd >= 0) break;
+    const int error = errno;
+    if (IsFolder(place)) return error;
   }
-  if (fd < 0) return errno;
+  if (fd < 0) return ENOENT;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -612,9 +613,16 @@ void OnStop(int number, siginfo_t* info, void*) {
   errno = saved;
 }
 
-bool IgnoredAtStart(int number) {
+// The run's handler for `number`, unless the run was started with it
+// ignored (as under nohup): then it is given back as it was, ignored.
+void Watch(int number, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  action.sa_mask = gHandled;
   struct sigaction before {};
-  return ::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+  if (::sigaction(number, &action, &before) == 0 && before.sa_handler == SIG_IGN)
+    (void)::sigaction(number, &before, nullptr);
 }
 
 // The keyboard break, SIGTERM and SIGHUP end the run; the terminal's stop
@@ -629,9 +637,13 @@ int WatchEvents(const Events& events) {
   sigemptyset(&gHandled);
   for (int number : kEnding) sigaddset(&gHandled, number);
   sigaddset(&gHandled, SIGTSTP);
-  for (int number : kEnding)
-    if (!IgnoredAtStart(number)) Install(number, OnEnd);
-  if (!IgnoredAtStart(SIGTSTP)) Install(SIGTSTP, OnStop);
+  // Held back meanwhile: one that comes between a handler and the ignoring
+  // given back is dropped as the ignored one it is, or handled after.
+  sigset_t before;
+  const bool held = ::sigprocmask(SIG_BLOCK, &gHandled, &before) == 0;
+  for (int number : kEnding) Watch(number, OnEnd);
+  Watch(SIGTSTP, OnStop);
+  if (held) (void)::sigprocmask(SIG_SETMASK, &before, nullptr);
   return 0;
 }
 

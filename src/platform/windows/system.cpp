@@ -206,7 +206,8 @@ int FactsAt(const PathChar* path, Follow follow, Facts& facts) {
 // program that lets others write it but not take its name (a door showing
 // it to a caller), or in a folder that lets the run write but not delete,
 // is written where it is.
-int MayWrite(const PathChar* path, bool& mayReplace) {
+// A folder is refused by the system itself.
+int MayWrite(const PathChar* path, bool, bool& mayReplace) {
   const DWORD attributes = ::GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
