@@ -548,7 +548,8 @@ void PutBackWholeCopy(const char* path) {
   system::Path final;
   int looked = 0;
   system::Facts bulletin;
-  if (path[0] == '\0' || !system::ToPath(path, wanted) || kernel::FinalName(wanted.text, final, &looked, &bulletin) != 0)
+  if (path[0] == '\0' || !system::ToPath(path, wanted) ||
+      kernel::FinalName(wanted.text, final, &looked, &bulletin) != 0)
     return;
   if (looked != 0 || bulletin.kind != system::Kind::kRegular || left_alone::Forbidden(bulletin, true) != Cause::kNone)
     return;
