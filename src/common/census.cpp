@@ -49,8 +49,11 @@ void CountUsers() {
     bool atEnd = false;
     Check(gUserFile->AtEnd(atEnd), Stage::kCensus, kUserFile);
     if (atEnd) break;
-    Check(gUserFile->Skip(), Stage::kCensus, kUserFile);
-    if (count < kMaxUsers) ++count;
+    const unsigned char* first = nullptr;
+    std::size_t records = 0;
+    Check(gUserFile->ReadRecordsInBuffer(first, records), Stage::kCensus, kUserFile);
+    count = records < static_cast<std::size_t>(kMaxUsers - count) ? count + static_cast<std::int32_t>(records)
+                                                                  : kMaxUsers;
   }
   *gUserCount = count;
 }

@@ -40,6 +40,26 @@ class RecordReader {
     position_ += recordLength_;
     return Outcome::Ok();
   }
+  // The same read, and at once every whole record after it in the buffer
+  // that starts before the file's size as last looked at: `count` records
+  // from `first`, each recordLength long, exactly those that ReadInBuffer
+  // would give one by one while AtEnd said the file goes on, with no call
+  // made between them; `most` of them at most (1 or more). A pipe's come
+  // one at a time.
+  Outcome ReadRecordsInBuffer(const unsigned char*& first, std::size_t& count, std::size_t most = SIZE_MAX) {
+    count = 0;
+    if (Outcome outcome = ReadInBuffer(first)) return outcome;
+    count = 1;
+    if (stream_ || position_ >= facts_.size) return Outcome::Ok();
+    std::size_t more = (end_ - begin_) / recordLength_;
+    const std::uint64_t starts = (facts_.size - position_ + recordLength_ - 1) / recordLength_;
+    if (starts < more) more = static_cast<std::size_t>(starts);
+    if (more > most - 1) more = most - 1;
+    begin_ += more * recordLength_;
+    position_ += more * recordLength_;
+    count += more;
+    return Outcome::Ok();
+  }
   // A read of a record whose bytes nobody looks at: the census.
   Outcome Skip() {
     const unsigned char* record = nullptr;
@@ -71,8 +91,9 @@ class RecordReader {
   }
 
  private:
-  // As large as the work files of 1024 users fill at least once.
-  static constexpr std::size_t kBufferSize = 41984;
+  // For a reader given no buffer of its own (UseBuffer): a page, which
+  // holds a record of any file. The stages give every reader theirs.
+  static constexpr std::size_t kBufferSize = 4096;
 
   unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }

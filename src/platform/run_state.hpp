@@ -65,8 +65,10 @@ class PerRun {
     std::construct_at(&state);
   }
 
-  T state_{};
+  // Before the state, which may hold large buffers: a run that uses the
+  // state touches one page of memory more at most for it.
   bool enlisted_ = false;
+  T state_{};
 };
 
 }  // namespace zelto::platform

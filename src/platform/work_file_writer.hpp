@@ -22,6 +22,13 @@ class WorkFileWriter : private FileWriter {
   // the folder must take a new file.
   static Outcome WouldCreate(const char* path);
   Outcome Write(const void* record) { return Put(record, recordLength_); }
+  // The same for a record of the type the file was made for, copied at a
+  // length known where it is written.
+  template <typename Record>
+  Outcome WriteRecord(const Record& record) {
+    if (sizeof(Record) != recordLength_) return Write(&record);
+    return Put(&record, sizeof(Record));
+  }
   // Puts what is buffered in the file and closes it.
   Outcome Close();
 

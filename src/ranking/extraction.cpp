@@ -84,10 +84,13 @@ void ExtractCategory(Category category) {
     bool atEnd = false;
     Check(userFile.AtEnd(atEnd), extraction.stage, kUserFile);
     if (atEnd) break;
-    Check(userFile.ReadInBuffer(user), extraction.stage, kUserFile);
-    StoreName(stat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
-    stat.value.set(ValueOf(category, user));
-    Check(workFile.Write(&stat), extraction.stage, kWorkFile);
+    std::size_t records = 0;
+    Check(userFile.ReadRecordsInBuffer(user, records), extraction.stage, kUserFile);
+    for (; records > 0; --records, user += sizeof(UserRecord)) {
+      StoreName(stat.name, FieldAt<NameField>(user, offsetof(UserRecord, name)));
+      stat.value.set(ValueOf(category, user));
+      Check(workFile.WriteRecord(stat), extraction.stage, kWorkFile);
+    }
   }
   Check(workFile.Close(), extraction.stage, kWorkFile);
 

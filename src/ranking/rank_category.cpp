@@ -83,15 +83,18 @@ void RankCategory(Category category) {
     bool atEnd = false;
     Check(source.AtEnd(atEnd), ranking.stage, kSourceFile);
     if (atEnd) break;
-    // Read where it lies: most records are looked at for their value alone.
+    // Read where they lie: most records are looked at for their value alone.
     const unsigned char* at = nullptr;
-    Check(source.ReadInBuffer(at), ranking.stage, kSourceFile);
-    Int32 field;
-    std::memcpy(&field, at + offsetof(StatRecord, value), sizeof field);
-    const std::int32_t value = field.get();
-    // Every slot value is 0 or more, so a negative value finds no place.
-    std::size_t keptAt = 0;
-    if (value >= 0 && tables.best.Take(value, keptAt)) std::memcpy(&tables.kept[keptAt], at, sizeof(NameField));
+    std::size_t records = 0;
+    Check(source.ReadRecordsInBuffer(at, records), ranking.stage, kSourceFile);
+    for (; records > 0; --records, at += sizeof(StatRecord)) {
+      Int32 field;
+      std::memcpy(&field, at + offsetof(StatRecord, value), sizeof field);
+      const std::int32_t value = field.get();
+      // Every slot value is 0 or more, so a negative value finds no place.
+      std::size_t keptAt = 0;
+      if (value >= 0 && tables.best.Take(value, keptAt)) std::memcpy(&tables.kept[keptAt], at, sizeof(NameField));
+    }
   }
   Check(source.Close(), ranking.stage, kSourceFile);
 
@@ -109,7 +112,7 @@ void RankCategory(Category category) {
     StoreName(place.name, tables.slots[i]);
     place.value.set(i < kept ? tables.best.Value(i) : 0);
     place.points.set(points--);
-    Check(rankedFile.Write(&place), ranking.stage, kRankedFile);
+    Check(rankedFile.WriteRecord(place), ranking.stage, kRankedFile);
   }
   Check(rankedFile.Close(), ranking.stage, kRankedFile);
 

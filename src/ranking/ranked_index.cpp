@@ -35,14 +35,17 @@ void RankedIndex::Load() {
       return;
     }
     const unsigned char* record = nullptr;
-    if ((tail_ = file_.ReadInBuffer(record))) return;
-    const Entry& entry = table.entries[count_] = EntryOf(record);
-    std::size_t bucket = BucketOf(entry.key);
-    while (table.buckets[bucket] >= 0 &&
-           !(table.entries[static_cast<std::size_t>(table.buckets[bucket])].key == entry.key))
-      bucket = Next(bucket);
-    if (table.buckets[bucket] < 0) table.buckets[bucket] = static_cast<std::int16_t>(count_);
-    ++count_;
+    std::size_t records = 0;
+    if ((tail_ = file_.ReadRecordsInBuffer(record, records, table.entries.size() - count_))) return;
+    for (; records > 0; --records, record += sizeof(RankedStatRecord)) {
+      const Entry& entry = table.entries[count_] = EntryOf(record);
+      std::size_t bucket = BucketOf(entry.key);
+      while (table.buckets[bucket] >= 0 &&
+             !(table.entries[static_cast<std::size_t>(table.buckets[bucket])].key == entry.key))
+        bucket = Next(bucket);
+      if (table.buckets[bucket] < 0) table.buckets[bucket] = static_cast<std::int16_t>(count_);
+      ++count_;
+    }
   }
 }
 

@@ -68,6 +68,32 @@ std::int32_t Sum(std::int32_t a, std::int32_t b, std::int32_t c) {
                                    static_cast<std::uint32_t>(c));
 }
 
+// The totals of the user whose upload ranking record is at `place`.
+void TotalUser(const unsigned char* place, TotalRecord& user) {
+  Int32 uploadPoints;
+  std::memcpy(&uploadPoints, place + offsetof(RankedStatRecord, points), sizeof uploadPoints);
+  std::memcpy(&user.uploads, place + offsetof(RankedStatRecord, value), sizeof user.uploads);
+  NameField name;
+  std::memcpy(&name, place, sizeof name);
+  StoreName(user.name, name);
+
+  // One key for both lookups: the name as stored, at most 36 characters.
+  const NameKey key = KeyOf(user.name);
+  std::int32_t callPoints = 0;
+  std::int32_t postPoints = 0;
+  user.calls.set(0);
+  user.posts.set(0);
+  if (const RankedIndex::Entry* call = gTotals->calls.Find(user.name, key)) {
+    user.calls = call->value;
+    callPoints = call->points.get();
+  }
+  if (const RankedIndex::Entry* post = gTotals->posts.Find(user.name, key)) {
+    user.posts = post->value;
+    postPoints = post->points.get();
+  }
+  user.total.set(Sum(uploadPoints.get(), callPoints, postPoints));
+}
+
 }  // namespace
 
 std::string_view ProgressText(std::int32_t counter, std::int32_t userCount, char (&buffer)[64]) {
@@ -111,30 +137,15 @@ void TotalsStage() {
     if (atEnd) break;
     ShowProgress();
     const unsigned char* place = nullptr;
-    Check(gTotals->uploads.ReadInBuffer(place), Stage::kTotals, kUploadFile);
-    Int32 uploadPoints;
-    std::memcpy(&uploadPoints, place + offsetof(RankedStatRecord, points), sizeof uploadPoints);
-    std::memcpy(&user.uploads, place + offsetof(RankedStatRecord, value), sizeof user.uploads);
-    NameField name;
-    std::memcpy(&name, place, sizeof name);
-    StoreName(user.name, name);
-
-    // One key for both lookups: the name as stored, at most 36 characters.
-    const NameKey key = KeyOf(user.name);
-    std::int32_t callPoints = 0;
-    std::int32_t postPoints = 0;
-    user.calls.set(0);
-    user.posts.set(0);
-    if (const RankedIndex::Entry* call = gTotals->calls.Find(user.name, key)) {
-      user.calls = call->value;
-      callPoints = call->points.get();
+    std::size_t records = 0;
+    Check(gTotals->uploads.ReadRecordsInBuffer(place, records), Stage::kTotals, kUploadFile);
+    for (std::size_t i = 0; i < records; ++i, place += sizeof(RankedStatRecord)) {
+      // Each user's progress comes before its record is read, as though
+      // read alone.
+      if (i > 0) ShowProgress();
+      TotalUser(place, user);
+      Check(gWorkFile->WriteRecord(user), Stage::kTotals, kTotalsFile);
     }
-    if (const RankedIndex::Entry* post = gTotals->posts.Find(user.name, key)) {
-      user.posts = post->value;
-      postPoints = post->points.get();
-    }
-    user.total.set(Sum(uploadPoints.get(), callPoints, postPoints));
-    Check(gWorkFile->Write(&user), Stage::kTotals, kTotalsFile);
   }
   Check(gWorkFile->Close(), Stage::kTotals, kTotalsFile);
   Check(gTotals->uploads.Close(), Stage::kTotals, kUploadFile);

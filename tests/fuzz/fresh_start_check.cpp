@@ -59,6 +59,9 @@ constexpr const char* kNotRenewed[][2] = {
     {"zelto::platform::system::(anonymous namespace)::gRaisedAgain", "written at every start"},
     {"zelto::platform::system::(anonymous namespace)::gConsoleOutput", "emptied at every opening of the console"},
     {"zelto::(anonymous namespace)::gWorkArea", "every stage writes what it looks at in it before looking"},
+    {"zelto::platform::system::(anonymous namespace)::ListFolder(char const*, void (*)(char const*, void*), void*)::"
+     "entries",
+     "every listing reads what it looks at into it first"},
 };
 
 int gFailures = 0;

@@ -446,7 +446,9 @@ int Pause(unsigned milliseconds) {
 int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
   const int folder = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
   if (folder < 0) return errno;
-  alignas(8) unsigned char entries[32768];
+  // Not on the stack, below which each entry's look would go on: the run
+  // lists one folder at a time.
+  alignas(8) static unsigned char entries[32768];
   int error = 0;
   for (;;) {
     const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
