@@ -32,10 +32,9 @@ class FileWriter {
   FileWriter() = default;
   ~FileWriter();
 
-  // As large as it can be while the work files of 1024 users (41,984 to
-  // 54,272 bytes) still fill it at least once, so that a run touches the
-  // same memory whatever the size of the user file.
-  static constexpr std::size_t kBufferSize = 41984;
+  // Larger than any work file of 1024 users (41,984 to 54,272 bytes): each
+  // is written in one piece.
+  static constexpr std::size_t kBufferSize = std::size_t{56} * 1024;
 
   // Takes up the open `file`; what it is goes to `facts` when given.
   // `standardOutput` is never closed.

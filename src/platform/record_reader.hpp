@@ -91,9 +91,10 @@ class RecordReader {
   }
 
  private:
-  // For a reader given no buffer of its own (UseBuffer): a page, which
-  // holds a record of any file. The stages give every reader theirs.
-  static constexpr std::size_t kBufferSize = 4096;
+  // For a reader given no buffer of its own (UseBuffer): room for a record
+  // of any file (the user file's 1,567 bytes the longest). The stages give
+  // every reader theirs, so that the readers themselves take little memory.
+  static constexpr std::size_t kBufferSize = 2048;
 
   unsigned char* data() { return external_ != nullptr ? external_ : buffer_.data(); }
   std::size_t capacity() const { return external_ != nullptr ? externalSize_ : buffer_.size(); }
