@@ -5,7 +5,6 @@
 // the name is looked up in.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +19,13 @@ struct NameKey {
   bool operator==(const NameKey&) const = default;
 };
 
+// Byte i of kKeptBytes + 40 - kept is 0xFF for i below `kept`, else 0: the
+// mask of a key's first `kept` bytes, in memory order on any machine.
+inline constexpr unsigned char kKeptBytes[80] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // `field` is a NameField where it lies: its 37 bytes.
 inline NameKey KeyOf(const unsigned char* field) {
   static_assert(sizeof(NameKey) == 40 && sizeof(NameField) == 37);
@@ -29,14 +35,9 @@ inline NameKey KeyOf(const unsigned char* field) {
   std::memcpy(key.words, bytes, sizeof key.words);
   // The bytes past the text are the field's leftovers: masked off.
   const std::size_t kept = 1 + (field[0] < kNameCapacity ? field[0] : kNameCapacity);
-  for (std::size_t w = 0; w < 5; ++w) {
-    const std::size_t first = 8 * w;
-    const std::size_t inWord = kept <= first ? 0 : kept - first >= 8 ? 8 : kept - first;
-    std::uint64_t mask = inWord == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * inWord)) - 1;
-    if constexpr (std::endian::native == std::endian::big)
-      mask = inWord == 8 ? mask : ~(~std::uint64_t{0} >> (8 * inWord));
-    key.words[w] &= mask;
-  }
+  std::uint64_t mask[5];
+  std::memcpy(mask, kKeptBytes + 40 - kept, sizeof mask);
+  for (std::size_t w = 0; w < 5; ++w) key.words[w] &= mask[w];
   return key;
 }
 

@@ -440,7 +440,7 @@ int Pause(unsigned milliseconds) {
   return 0;
 }
 
-#ifdef __linux__
+#if defined(__linux__) && defined(_GNU_SOURCE)
 // Linux's own listing, read straight into a buffer of the run's: the C
 // library's would first look at the folder and take memory for it.
 int ListFolder(const PathChar* path, void (*each)(const PathChar* name, void* context), void* context) {
