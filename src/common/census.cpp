@@ -52,8 +52,8 @@ void CountUsers() {
     const unsigned char* first = nullptr;
     std::size_t records = 0;
     Check(gUserFile->ReadRecordsInBuffer(first, records), Stage::kCensus, kUserFile);
-    count = records < static_cast<std::size_t>(kMaxUsers - count) ? count + static_cast<std::int32_t>(records)
-                                                                  : kMaxUsers;
+    count =
+        records < static_cast<std::size_t>(kMaxUsers - count) ? count + static_cast<std::int32_t>(records) : kMaxUsers;
   }
   *gUserCount = count;
 }
