@@ -199,13 +199,14 @@ namespace {
 // descriptor it is written through.
 struct Decision {
   BulletinWay way = BulletinWay::kNew;
-  system::Path final{};
+  system::Path final;  // not cleared whole: Decide writes it
   system::Facts old{};
   system::Handle descriptor{};
   int missing = 0;  // what the system said of a bulletin not there yet
 };
 
 Outcome Decide(const char* path, Decision& decision) {
+  decision.final.text[0] = 0;
   if (path[0] == '\0') {
     if (!process::StandardStreamOpen(1)) return {kNotOpen, Op::kCreate, Cause::kStreamClosed};
     decision.way = BulletinWay::kStandardOutput;
@@ -367,7 +368,8 @@ Outcome BulletinFile::Aside(const system::Path& final, const system::Facts* old)
   // will not take a new file, and the bulletin is then written in place.
   system::Path beside;
   (void)asides::FolderOf(final, beside);
-  const system::Path board = {{'.', 0}};
+  // Made once, not cleared on the stack at every call.
+  static const system::Path board = {{'.', 0}};
   system::Handle file{};
   int error = 0;
   for (const system::Path* folder : {static_cast<const system::Path*>(&beside), &board}) {
@@ -555,7 +557,8 @@ void PutBackWholeCopy(const char* path) {
     return;
   system::Path beside;
   (void)asides::FolderOf(final, beside);
-  const system::Path board = {{'.', 0}};
+  // Made once, not cleared on the stack at every call.
+  static const system::Path board = {{'.', 0}};
   for (const system::Path* folder : {static_cast<const system::Path*>(&beside), &board}) {
     // The bulletin's folder is the board's: one look is enough.
     if (folder == &board && SamePath(beside, board)) break;
