@@ -57,19 +57,22 @@ void SelectTopFifteen() {
     Check(gSelection->totals.AtEnd(atEnd), Stage::kTopFifteen, kTotalsFile);
     if (atEnd) break;
     const unsigned char* at = nullptr;
-    Check(gSelection->totals.ReadInBuffer(at), Stage::kTopFifteen, kTotalsFile);
-    Int32 field;
-    std::memcpy(&field, at + offsetof(TotalRecord, total), sizeof field);
-    const std::int32_t total = field.get();
-    // The slots stay in order, highest first: below the last one, below all.
-    if (gTopTable[kTopCount - 1].total.get() > total) continue;
-    for (std::size_t i = 0; i < kTopCount; ++i)
-      if (gTopTable[i].total.get() <= total) {
-        TotalRecord record;
-        std::memcpy(&record, at, sizeof record);
-        InsertIntoTopTable(static_cast<std::int32_t>(i + 1), record);
-        break;
-      }
+    std::size_t records = 0;
+    Check(gSelection->totals.ReadRecordsInBuffer(at, records), Stage::kTopFifteen, kTotalsFile);
+    for (; records > 0; --records, at += sizeof(TotalRecord)) {
+      Int32 field;
+      std::memcpy(&field, at + offsetof(TotalRecord, total), sizeof field);
+      const std::int32_t total = field.get();
+      // The slots stay in order, highest first: below the last one, below all.
+      if (gTopTable[kTopCount - 1].total.get() > total) continue;
+      for (std::size_t i = 0; i < kTopCount; ++i)
+        if (gTopTable[i].total.get() <= total) {
+          TotalRecord record;
+          std::memcpy(&record, at, sizeof record);
+          InsertIntoTopTable(static_cast<std::int32_t>(i + 1), record);
+          break;
+        }
+    }
   }
   Check(gSelection->totals.Close(), Stage::kTopFifteen, kTotalsFile);
 
