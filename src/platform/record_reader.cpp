@@ -25,6 +25,9 @@ Outcome RecordReader::Open(const char* path, std::size_t recordLength) {
     file_ = system::StandardStream(0);
     if (goOnWithStandardInput_) {  // with the stream's read-ahead and position
       open_ = true;
+      // An end found by an earlier pass is looked for again: the file may
+      // have grown since.
+      endFound_ = false;
       return Outcome::Ok();
     }
   } else {
