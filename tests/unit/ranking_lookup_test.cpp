@@ -53,6 +53,14 @@ Bytes RankedFile(const LookupCase& c) {
   return file;
 }
 
+// More records than a ranking writes (the file has grown since): the table
+// holds the first 1024, and the rest is looked through from the start.
+std::vector<std::string> ManyNames(std::size_t count) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) names.push_back("User" + std::to_string(i));
+  return names;
+}
+
 const LookupCase kCases[] = {
     {"FoundBeforeDamage", {"Ann", "Ben", "Cid", "Dee", "Eve"}, 10, "", "Cid", LookupEnd::kFound, 2},
     {"FoundInLastWholeRecord", {"Ann", "Ben", "Cid", "Dee", "Eve"}, 10, "", "Eve", LookupEnd::kFound, 4},
@@ -64,6 +72,9 @@ const LookupCase kCases[] = {
     {"EmptyNameFound", {"Ann", "", "Ben"}, 10, "", "", LookupEnd::kFound, 1},
     {"MissingWithoutDamage", {"Ann", "Ben", "Cid"}, 0, "", "ann", LookupEnd::kMissing, 3},
     {"NothingButDamage", {}, 30, "Ann", "Ann", LookupEnd::kShortRead, 0},
+    {"LastInTheTable", ManyNames(1100), 0, "", "User1023", LookupEnd::kFound, 1023},
+    {"FoundPastTheTable", ManyNames(1100), 0, "", "User1050", LookupEnd::kFound, 1050},
+    {"MissingPastTheTable", ManyNames(1100), 0, "", "Nobody", LookupEnd::kMissing, 1100},
 };
 
 void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.title << " for \"" << c.wanted << "\""; }
