@@ -592,12 +592,14 @@ void OnEnd(int number, siginfo_t* info, void*) {
   gEvents.end({number == SIGINT, number == SIGINT && byKernel, number});
 }
 
-void Install(int number, void (*handler)(int, siginfo_t*, void*)) {
+// The run's handler for `number`; `before`, when given, receives the one it
+// replaced. False when the system refused it.
+bool Install(int number, void (*handler)(int, siginfo_t*, void*), struct sigaction* before = nullptr) {
   struct sigaction action {};
   action.sa_sigaction = handler;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   action.sa_mask = gHandled;
-  ::sigaction(number, &action, nullptr);
+  return ::sigaction(number, &action, before) == 0;
 }
 
 void OnStop(int number, siginfo_t* info, void*) {
@@ -610,7 +612,7 @@ void OnStop(int number, siginfo_t* info, void*) {
   sigemptyset(&only);
   sigaddset(&only, number);
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
-  Install(number, OnStop);
+  (void)Install(number, OnStop);
   gEvents.stop(false);
   errno = saved;
 }
@@ -618,13 +620,8 @@ void OnStop(int number, siginfo_t* info, void*) {
 // The run's handler for `number`, unless the run was started with it
 // ignored (as under nohup): then it is given back as it was, ignored.
 void Watch(int number, void (*handler)(int, siginfo_t*, void*)) {
-  struct sigaction action {};
-  action.sa_sigaction = handler;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  action.sa_mask = gHandled;
   struct sigaction before {};
-  if (::sigaction(number, &action, &before) == 0 && before.sa_handler == SIG_IGN)
-    (void)::sigaction(number, &before, nullptr);
+  if (Install(number, handler, &before) && before.sa_handler == SIG_IGN) (void)::sigaction(number, &before, nullptr);
 }
 
 // The keyboard break, SIGTERM and SIGHUP end the run; the terminal's stop
